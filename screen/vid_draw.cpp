@@ -1,0 +1,51 @@
+// vid_draw.cpp -- the video library's records and its rectangle and pixel drawing into the back buffer.
+#include <cstring>
+
+#include "vid.h"
+
+struct vid_settings vid_settings;
+struct vid_info vid_info;
+std::uint8_t* back_buffer;
+vid_font current_font;
+
+void vid_fill_rect(int x1, int y1, int x2, int y2, std::uint8_t colour)
+{
+    if (x1 > x2) {
+        const int t = x1;
+        x1 = x2;
+        x2 = t;
+    }
+    if (y1 > y2) {
+        const int t = y1;
+        y1 = y2;
+        y2 = t;
+    }
+    if (x1 < 0)
+        x1 = 0;
+    if (x2 >= vid_settings.width)
+        x2 = vid_settings.width - 1;
+    if (y1 < 0)
+        y1 = 0;
+    if (y2 >= vid_settings.height)
+        y2 = vid_settings.height - 1;
+    // A rectangle wholly left or right of the mode leaves x1 right of x2: nothing to fill.
+    if (x1 > x2)
+        return;
+    const std::size_t row_length = std::size_t(x2 - x1 + 1);
+    std::uint8_t* row = back_buffer + std::size_t(y1) * vid_settings.width + std::size_t(x1);
+    for (int y = y1; y <= y2; ++y, row += vid_settings.width)
+        std::memset(row, colour, row_length);
+}
+
+void vid_put_pixel(int x, int y, std::uint8_t colour)
+{
+    if (x >= 0 && x < vid_settings.width && y >= 0 && y < vid_settings.height)
+        back_buffer[std::size_t(y) * vid_settings.width + std::size_t(x)] = colour;
+}
+
+std::uint8_t vid_get_pixel(int x, int y)
+{
+    if (x >= 0 && x < vid_settings.width && y >= 0 && y < vid_settings.height)
+        return back_buffer[std::size_t(y) * vid_settings.width + std::size_t(x)];
+    return 0;
+}

@@ -1,0 +1,182 @@
+// sdl_backend.cpp -- the video-library contract over SDL 1.2: probe, mode set, flip, palette, shutdown.
+#include "sdl_backend.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "vga_fonts.h"
+#include "vid.h"
+
+SDL_Surface* screen_surface;
+std::uint32_t bank_size;
+std::uint16_t bank_count;
+std::uint16_t current_bank;
+std::uint8_t saved_bios_mode;
+std::uint16_t lfb_selector;
+std::uint32_t lfb_address;
+
+namespace {
+
+// When the surface cannot be written directly (it must be locked, or its rows are padded), the
+// library draws into this block and each present copies it into the locked surface row by row.
+std::uint8_t* shadow_buffer;
+
+char* new_text(std::size_t size)
+{
+    char* p = static_cast<char*>(std::calloc(size, 1));
+    return p;
+}
+
+void free_texts()
+{
+    std::free(vid_info.oem_string);
+    std::free(vid_info.vendor_name);
+    std::free(vid_info.product_name);
+    std::free(vid_info.product_revision);
+    vid_info.oem_string = vid_info.vendor_name = vid_info.product_name = vid_info.product_revision = nullptr;
+}
+
+int init_video()
+{
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        std::printf("Unable to init SDL: %s\n", SDL_GetError());
+        return -1;
+    }
+    return 0;
+}
+
+bool surface_is_direct(const SDL_Surface* s)
+{
+    return !SDL_MUSTLOCK(s) && s->pitch == s->w * s->format->BytesPerPixel;
+}
+
+}  // namespace
+
+int vid_detect()
+{
+    if (init_video() != 0)
+        return 1;
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    // An earlier probe's texts are released before the record is cleared, so none is lost.
+    free_texts();
+    std::memset(&vid_info, 0, sizeof vid_info);
+    vid_info.version = 20;
+    vid_info.oem_string = new_text(8);
+    vid_info.vendor_name = new_text(40);
+    vid_info.product_name = new_text(16);
+    vid_info.product_revision = new_text(40);
+    if (vid_info.oem_string)
+        std::snprintf(vid_info.oem_string, 8, "wrapper");
+    if (vid_info.vendor_name)
+        std::snprintf(vid_info.vendor_name, 40, "Simple DirectMedia Layer %u.%u.%u", 1u, 2u, 8u);
+    if (vid_info.product_name)
+        std::snprintf(vid_info.product_name, 16, "www.libsdl.org/");
+    if (vid_info.product_revision)
+        SDL_VideoDriverName(vid_info.product_revision, 40);
+    std::memcpy(vid_info.signature, "SDL", 4);
+    vid_info.memory_kb = info ? info->video_mem : 0;
+    return 0;
+}
+
+int vid_set_mode(const char* settings_path)
+{
+    bank_size = 0;
+    bank_count = 0;
+    vid_settings.bank_remainder = 0;
+    current_bank = 0;
+    saved_bios_mode = vid_bios_get_mode();
+    if (vid_detect() != 0)
+        return vid_mode_no_display;
+    vid_settings.use_crtc = 1;
+    crtc_block unused;
+    // vid_info.version is 20, below 3.0, so the reader leaves use_crtc at 0 and builds no timings.
+    const int result = vid_read_settings(settings_path, unused);
+    vid_settings.use_mtrr_wc = 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && init_video() != 0)
+        return vid_mode_no_memory;
+    Uint32 flags = SDL_HWSURFACE | SDL_DOUBLEBUF;
+    if (vid_settings.bpp <= 8)
+        flags |= SDL_HWPALETTE;
+    if (vid_settings.use_lfb == 1)
+        flags |= SDL_FULLSCREEN;
+    if (vid_settings.use_vsync == 0)
+        flags |= SDL_ASYNCBLIT;
+    screen_surface = SDL_SetVideoMode(vid_settings.width, vid_settings.height, vid_settings.bpp, flags);
+    if (screen_surface == nullptr)
+        return vid_mode_no_match;
+    const SDL_Surface* s = screen_surface;
+    vid_settings.width = std::uint16_t(s->w);
+    vid_settings.height = std::uint16_t(s->h);
+    vid_settings.mode = 0;
+    vid_settings.bpp = s->format->BitsPerPixel;
+    vid_settings.use_lfb = (s->flags & SDL_FULLSCREEN) ? 1 : 0;
+    vid_settings.bytes_per_pixel = s->format->BytesPerPixel;
+    vid_settings.bytes_per_line = std::uint16_t(vid_settings.width * vid_settings.bytes_per_pixel);
+    vid_settings.frame_size = std::uint32_t(vid_settings.width) * vid_settings.height * vid_settings.bytes_per_pixel;
+    vid_settings.aspect = float(vid_settings.width) / float(vid_settings.height) * 0.75f;
+    std::free(shadow_buffer);
+    shadow_buffer = nullptr;
+    if (surface_is_direct(s)) {
+        back_buffer = static_cast<std::uint8_t*>(s->pixels);
+    } else {
+        shadow_buffer = static_cast<std::uint8_t*>(std::calloc(vid_settings.frame_size, 1));
+        if (shadow_buffer == nullptr)
+            return vid_mode_no_memory;
+        back_buffer = shadow_buffer;
+    }
+    return result;
+}
+
+int vid_flip(int /*wait*/)
+{
+    if (shadow_buffer != nullptr && SDL_LockSurface(screen_surface) == 0) {
+        const std::size_t row = vid_settings.bytes_per_line;
+        auto* target = static_cast<std::uint8_t*>(screen_surface->pixels);
+        for (int y = 0; y < vid_settings.height; ++y)
+            std::memcpy(target + std::size_t(y) * std::size_t(screen_surface->pitch), shadow_buffer + y * row, row);
+        SDL_UnlockSurface(screen_surface);
+    }
+    return SDL_Flip(screen_surface);
+}
+
+int vid_set_color(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    SDL_Color colour;
+    colour.r = r;
+    colour.g = g;
+    colour.b = b;
+    colour.unused = 0;
+    return SDL_SetColors(screen_surface, &colour, index, 1);
+}
+
+void vid_shutdown()
+{
+    SDL_Quit();
+    screen_surface = nullptr;
+    std::free(shadow_buffer);
+    shadow_buffer = nullptr;
+    back_buffer = nullptr;
+    free_texts();
+}
+
+vid_font vid_select_font(std::uint8_t width, std::uint8_t height)
+{
+    vid_font f;
+    f.glyph_width = width;
+    f.glyph_height = height;
+    f.first_code = 0;
+    f.last_code = 255;
+    std::memset(f.glyphs, 0, sizeof f.glyphs);
+    if (height == 8)
+        std::memcpy(f.glyphs, vga_font_8x8, sizeof vga_font_8x8);
+    else if (height == 14)
+        std::memcpy(f.glyphs, vga_font_8x14, sizeof vga_font_8x14);
+    else if (height == 16)
+        std::memcpy(f.glyphs, vga_font_8x16, sizeof vga_font_8x16);
+    return f;
+}
+
+void vid_delay(std::uint32_t ms) { SDL_Delay(ms); }
