@@ -1,0 +1,66 @@
+// recording.h -- a back-end for tests: the contract over a heap buffer with a virtual clock, recording
+// every present, palette write and wait so that whole scenes run headless in milliseconds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "vid.h"
+
+using rec_rgb = std::array<std::uint8_t, 3>;
+using rec_palette = std::array<rec_rgb, 256>;
+
+struct rec_present {
+    std::uint32_t index;                 // 0 for the first present of the run
+    std::uint64_t time_ms;               // virtual time when it was presented
+    int wait;                            // vid_flip's argument
+    std::uint64_t frame_hash;            // FNV-1a of the whole frame
+    rec_palette palette;                 // the palette it was shown with
+    std::vector<std::uint8_t> frame;     // the whole frame, only when keep_frame chose it
+};
+
+struct rec_palette_write {
+    std::uint64_t time_ms;
+    std::uint8_t index, r, g, b;
+};
+
+struct rec_wait {
+    std::uint64_t time_ms;   // virtual time when the wait began
+    std::uint32_t ms;
+};
+
+enum class rec_kind : std::uint8_t { present, palette_write, wait };
+
+struct recording {
+    // Settings a test may change before gfx_init (rec_reset restores them).
+    int detect_result = 0;                   // what vid_detect returns
+    int set_mode_result = 1;                 // what vid_set_mode returns
+    std::uint16_t width = 800, height = 600; // the mode vid_set_mode provides
+    std::uint32_t present_ms = 0;            // virtual time a present takes
+    std::function<bool(std::uint32_t)> keep_frame;  // which presents keep their whole frame
+
+    // What was seen.
+    std::uint64_t now_ms = 0;
+    std::vector<rec_present> presents;
+    std::vector<rec_palette_write> palette_writes;
+    std::vector<rec_wait> waits;
+    std::vector<rec_kind> events;            // every present, palette write and wait in order
+    rec_palette palette{};
+    int detect_calls = 0, set_mode_calls = 0, shutdown_calls = 0, font_calls = 0;
+    bool shut_down = false;
+    int calls_after_shutdown = 0;            // presents, palette writes and waits after vid_shutdown
+    std::vector<std::uint8_t> memory;        // the back buffer's storage
+};
+
+extern recording rec;
+
+// Forgets everything and restores the settings; the back buffer is released.
+void rec_reset();
+// Sum of every wait's milliseconds.
+std::uint64_t rec_total_wait_ms();
+// FNV-1a of a byte range, as frame_hash holds it.
+std::uint64_t rec_hash(const std::uint8_t* bytes, std::size_t length);
+// Pixel (x, y) of a kept present's frame.
+std::uint8_t rec_pixel(const rec_present& p, int x, int y);
