@@ -11,6 +11,9 @@ namespace {
 constexpr std::uint16_t vbe_ok = 0x004F;
 constexpr std::uint16_t vbe_failed = 0x014F;
 constexpr std::uint32_t vib_reserved = 34;   // where a controller may keep its own tables in the block
+// Mode numbers without the flag bits of 4F02h (15 keep memory, 14 linear, 11 CRTC timings); S3's own
+// modes use bit 9.
+constexpr std::uint16_t mode_number_bits = 0x37FF;
 
 void set_ax(dos_regs& r, std::uint16_t ax) { r.eax = (r.eax & 0xFFFF0000u) | ax; }
 // The register with its low 16 bits replaced (the block is packed: its fields take no references).
@@ -134,7 +137,7 @@ void controller_info(dos_regs& r)
 
 void mode_info(dos_regs& r)
 {
-    const std::uint16_t number = std::uint16_t(r.ecx) & 0x01FF;
+    const std::uint16_t number = std::uint16_t(r.ecx) & mode_number_bits;
     const pc_mode* m = pc_profile_mode(pc.profile, number);
     if (m == nullptr || (pc.profile.mode_info_fails_for != 0 && pc.profile.mode_info_fails_for == number)) {
         set_ax(r, vbe_failed);
@@ -205,7 +208,7 @@ bool crtc_timing(const dos_regs& r, const pc_mode& m, pc_timing& t)
 void set_mode(dos_regs& r)
 {
     const std::uint16_t bx = std::uint16_t(r.ebx);
-    const std::uint16_t number = bx & 0x01FF;
+    const std::uint16_t number = bx & mode_number_bits;
     const bool linear = (bx & 0x4000) != 0;
     const bool crtc = (bx & 0x0800) != 0;
     const bool clear = (bx & 0x8000) == 0;
