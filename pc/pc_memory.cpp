@@ -5,6 +5,7 @@
 
 #include "pc_bus.h"
 #include "pc_clock.h"
+#include "pc_monitor.h"
 #include "pc_state.h"
 #include "vga_fonts.h"
 
@@ -64,7 +65,7 @@ void pc_write_video(std::uint32_t offset, const std::uint8_t* source, std::size_
         length = pc.video.size() - offset;
     }
     std::memcpy(pc.video.data() + offset, source, length);
-    pc.dirty = true;
+    pc_mark_changed();
 }
 
 void pc_read(std::uint32_t linear, void* destination, std::size_t length)

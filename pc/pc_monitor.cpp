@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pc_clock.h"
 #include "pc_monitor.h"
 #include "pc_state.h"
 #include "pc_window.h"
@@ -60,10 +61,16 @@ void show_in_window(const std::vector<std::uint8_t>& frame, const pc_display& d)
 
 }  // namespace
 
+void pc_mark_changed()
+{
+    pc.dirty = true;
+    pc.last_change_ns = pc_now();
+}
+
 void pc_display_changed()
 {
     pc.shown_valid = false;
-    pc.dirty = true;
+    pc_mark_changed();
     const pc_display& d = pc.display;
     pc_record_mode_change(pc.recorder, {pc.display.timing.origin_ns, d.graphics, d.bpp, d.width, d.height,
                                         d.graphics ? row_bytes(d) : 0, pc_refresh_mhz(d.timing), d.vbe_mode,
@@ -96,7 +103,7 @@ void pc_scan_out(std::uint64_t at_ns)
             return;
     }
     const bool palette_changed = first || pc.dac != pc.shown_dac;
-    pc_record_frame(pc.recorder, at_ns, pc.scanouts, row, d.height, pc.scan.data(), first ? nullptr : pc.shown.data(),
+    pc_record_frame(pc.recorder, at_ns, pc.scanouts, pc.last_change_ns, row, d.height, pc.scan.data(), first ? nullptr : pc.shown.data(),
                     palette_changed ? &pc.dac : nullptr);
     pc.shown.swap(pc.scan);
     pc.shown_dac = pc.dac;

@@ -8,3 +8,5 @@
 void pc_scan_out(std::uint64_t at_ns);
 // The mode on display changed: the next scanout starts afresh.
 void pc_display_changed();
+// Something the monitor shows may have changed (video memory, the DAC) at the machine's time.
+void pc_mark_changed();

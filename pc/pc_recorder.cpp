@@ -135,7 +135,8 @@ void pc_record_bios_wait(pc_recorder& r, std::uint64_t time_ns, std::uint32_t mi
     ++r.waits;
 }
 
-void pc_record_frame(pc_recorder& r, std::uint64_t time_ns, std::uint32_t sequence, std::uint32_t row_bytes,
+void pc_record_frame(pc_recorder& r, std::uint64_t time_ns, std::uint32_t sequence, std::uint64_t changed_ns,
+                     std::uint32_t row_bytes,
                      std::uint16_t height, const std::uint8_t* frame, const std::uint8_t* previous,
                      const pc_dac_table* palette)
 {
@@ -144,6 +145,7 @@ void pc_record_frame(pc_recorder& r, std::uint64_t time_ns, std::uint32_t sequen
     const std::size_t at = open_record(r, pc_record_scanout);
     put64(r.bytes, time_ns);
     put32(r.bytes, sequence);
+    put64(r.bytes, changed_ns);
     put8(r.bytes, palette != nullptr ? pc_scanout_palette : 0);
     if (palette != nullptr)
         for (const auto& entry : *palette)

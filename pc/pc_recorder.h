@@ -45,8 +45,9 @@ struct pc_mode_record {
 void pc_record_mode_change(pc_recorder& r, const pc_mode_record& m);
 void pc_record_dac_write(pc_recorder& r, std::uint64_t time_ns, std::uint8_t index, const std::array<std::uint8_t, 3>& rgb);
 void pc_record_bios_wait(pc_recorder& r, std::uint64_t time_ns, std::uint32_t microseconds);
-// A scanout: the rows of frame that differ from previous (all rows when previous is null), and the
-// DAC when palette is not null. Rows are row_bytes long.
-void pc_record_frame(pc_recorder& r, std::uint64_t time_ns, std::uint32_t sequence, std::uint32_t row_bytes,
+// A scanout: when the last change it shows was made, the rows of frame that differ from previous (all
+// rows when previous is null), and the DAC when palette is not null. Rows are row_bytes long.
+void pc_record_frame(pc_recorder& r, std::uint64_t time_ns, std::uint32_t sequence, std::uint64_t changed_ns,
+                     std::uint32_t row_bytes,
                      std::uint16_t height, const std::uint8_t* frame, const std::uint8_t* previous,
                      const pc_dac_table* palette);

@@ -41,6 +41,7 @@ std::uint8_t field(std::uint32_t pixel, int position, int size)
 bool read_scanout(pc_replay& p, cursor& c, std::string& error)
 {
     p.sequence = std::uint32_t(c.take(4));
+    p.changed_ns = c.take(8);
     const std::uint8_t flags = std::uint8_t(c.take(1));
     p.palette_changed = (flags & pc_scanout_palette) != 0;
     if (p.palette_changed)

@@ -15,7 +15,8 @@ struct pc_replay {
     // The last record read.
     std::uint8_t kind = 0;
     std::uint64_t time_ns = 0;
-    std::uint32_t sequence = 0;             // scanouts
+    std::uint32_t sequence = 0;             // scanouts: their number and when their last change was made
+    std::uint64_t changed_ns = 0;
     std::uint8_t index = 0;                 // DAC writes: the entry and its components
     std::array<std::uint8_t, 3> rgb{};
     std::uint32_t wait_us = 0;              // BIOS waits

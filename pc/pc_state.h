@@ -103,6 +103,7 @@ struct pc_machine {
 
     // Monitor: the last scanout and whether anything it shows may have changed since.
     bool dirty = true;
+    std::uint64_t last_change_ns = 0;          // when it last may have changed
     std::uint64_t next_scanout_ns = 0;
     std::vector<std::uint8_t> scan;            // the frame being scanned out: row bytes x height
     std::vector<std::uint8_t> shown;           // the last frame that went out as a changed scanout

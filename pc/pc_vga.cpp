@@ -1,6 +1,7 @@
 // pc_vga.cpp -- the VGA ports: input status 1 from the beam, and the DAC with its index state machine.
 #include "pc_bus.h"
 #include "pc_clock.h"
+#include "pc_monitor.h"
 #include "pc_state.h"
 
 namespace {
@@ -41,7 +42,7 @@ void write_dac(std::uint8_t value)
         return;
     pc.dac_component = 0;
     pc.dac[pc.dac_write_index] = pc.dac_latch;
-    pc.dirty = true;
+    pc_mark_changed();
     pc_record_dac_write(pc.recorder, pc_now(), pc.dac_write_index, pc.dac_latch);
     ++pc.dac_write_index;
 }
