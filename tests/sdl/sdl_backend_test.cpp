@@ -122,6 +122,13 @@ TEST(SdlSurface, PaddedRowsAreCopiedRowByRowAtThePitch)
     SDL_FreeSurface(padded);
 }
 
+TEST_F(SdlBackend, SurfaceSdlRefusesGivesResult3)
+{
+    vid_settings.width = 65535;
+    vid_settings.height = 65535;
+    EXPECT_EQ(vid_set_mode(""), 3);
+}
+
 TEST_F(SdlBackend, FailedSecondProbeGivesResult5WithSdlsMessage)
 {
     SDL_Quit();
