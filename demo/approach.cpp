@@ -56,6 +56,20 @@ void large_figure_move(std::uint16_t frame)
 
 }  // namespace
 
+void approach_frame_draw(std::uint16_t frame)
+{
+    const figure& f = large_figure;
+    const std::int32_t reach = f.size / 6 + f.y + f.y / 40;
+    if (reach < 480 - highest_ridge)
+        sky_band_draw();
+    else
+        whole_draw();
+    // Every figure is drawn where the frame began; the moves come after.
+    large_figure_draw(f.x, f.y, std::uint16_t(f.size));
+    if (frame > 99)
+        escorts_draw_and_move(frame);
+}
+
 void demo_approach()
 {
     // The entry record counts too: ridge_draw draws it.
@@ -64,15 +78,7 @@ void demo_approach()
             highest_ridge = s.height;
 
     for (std::uint16_t frame = 0; frame <= 251; ++frame) {
-        const figure& f = large_figure;
-        const std::int32_t reach = f.size / 6 + f.y + f.y / 40;
-        if (reach < 480 - highest_ridge)
-            sky_band_draw();
-        else
-            whole_draw();
-        large_figure_draw(f.x, f.y, std::uint16_t(f.size));
-        if (frame > 99)
-            escorts_draw_and_move(frame);
+        approach_frame_draw(frame);
         gfx_update();
         if (frame <= 198)
             large_figure_move(frame);

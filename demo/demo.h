@@ -120,6 +120,14 @@ void picture_reveal(const std::uint8_t* data, std::int32_t x, std::int32_t y);
 // Fades entries 0 to 15 from the grey ramp to (next to) black over 63 levels of 20 ms; presents nothing.
 void closing_fade();
 
+// One frame of a scene drawn into the back buffer, without its present and its wait.
+// The flight: clear, move the stars and scroll the ridges at the current speeds, draw.
+void flight_frame_draw();
+// The approach: the sky band or the whole background, the large figure, from frame 100 the escorts (which move).
+void approach_frame_draw(std::uint16_t frame);
+// The flash: its palette steps and the widening rectangles around the large figure's centre.
+void flash_frame_draw(std::uint16_t frame);
+
 // The scenes, in the order the demo runs them.
 void demo_start_up();
 void demo_title_cards();

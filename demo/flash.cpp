@@ -21,29 +21,30 @@ constexpr ridge_brightening ridge_steps[] = {
     {115, 9, {{30, 120}, {40, 160}, {63, 255}}},
 };
 
-void flash()
+}  // namespace
+
+void flash_frame_draw(std::uint16_t frame)
 {
     const std::int32_t x = large_figure.x;
     const std::int32_t y = large_figure.y;
-    for (std::uint16_t frame = 0; frame <= 127; ++frame) {
-        const std::int32_t f = frame;
-        if (f > 64)
-            demo_set_grey(0, std::uint8_t(f - 64), std::uint8_t(4 * (f - 64)));
-        demo_set_grey(16, std::uint8_t(frame >> 1), std::uint8_t(2 * f));
-        for (const ridge_brightening& r : ridge_steps)
-            if (r.frame == f)
-                demo_set_color(r.index, r.colour);
-        gfx_fill_rect(x - f * f / 6, y - (frame >> 2), f * f / 3, frame >> 1, flash_colour, 0);
-        gfx_fill_rect(x - f * f / 10, y - (frame >> 1), f * f / 5, f, flash_colour, 0);
-        if (f > 40) {
-            const std::int32_t t = std::uint8_t(f - 40);
-            const std::int32_t tt = t * t;
-            gfx_fill_rect(x - tt / 6, y - tt / 30, tt / 3, tt / 15, flash_colour, 0);
-            gfx_fill_rect(x - tt / 10, y - tt / 20, tt / 5, tt / 10, flash_colour, 0);
-        }
-        gfx_update();
+    const std::int32_t f = frame;
+    if (f > 64)
+        demo_set_grey(0, std::uint8_t(f - 64), std::uint8_t(4 * (f - 64)));
+    demo_set_grey(16, std::uint8_t(frame >> 1), std::uint8_t(2 * f));
+    for (const ridge_brightening& r : ridge_steps)
+        if (r.frame == f)
+            demo_set_color(r.index, r.colour);
+    gfx_fill_rect(x - f * f / 6, y - (frame >> 2), f * f / 3, frame >> 1, flash_colour, 0);
+    gfx_fill_rect(x - f * f / 10, y - (frame >> 1), f * f / 5, f, flash_colour, 0);
+    if (f > 40) {
+        const std::int32_t t = std::uint8_t(f - 40);
+        const std::int32_t tt = t * t;
+        gfx_fill_rect(x - tt / 6, y - tt / 30, tt / 3, tt / 15, flash_colour, 0);
+        gfx_fill_rect(x - tt / 10, y - tt / 20, tt / 5, tt / 10, flash_colour, 0);
     }
 }
+
+namespace {
 
 void full_screen_fill()
 {
@@ -82,7 +83,11 @@ void dot_fade()
 
 void demo_flash()
 {
-    flash();
+    // Nothing is cleared between frames: the rectangles pile up over the approach's last frame.
+    for (std::uint16_t frame = 0; frame <= 127; ++frame) {
+        flash_frame_draw(frame);
+        gfx_update();
+    }
     full_screen_fill();
     wipes();
     dot_fade();

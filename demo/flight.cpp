@@ -26,6 +26,18 @@ constexpr std::uint8_t near_low = 16, near_high = 90, near_step = 12;
 
 }  // namespace
 
+void flight_frame_draw()
+{
+    gfx_clear(0, 0);
+    star_field_move(stars, star_speed);
+    ridge_scroll(far_ridge, far_ridge_count, far_low, far_high, far_step, far_ridge_speed);
+    ridge_scroll(near_ridge, near_ridge_count, near_low, near_high, near_step, near_ridge_speed);
+    // Near over far, both over the stars.
+    star_field_draw(stars);
+    ridge_draw(far_ridge, far_ridge_count, far_ridge_colour);
+    ridge_draw(near_ridge, near_ridge_count, near_ridge_colour);
+}
+
 void demo_flight()
 {
     star_field_init(stars);
@@ -33,13 +45,7 @@ void demo_flight()
     ridge_init(near_ridge, near_ridge_count, near_low, near_high, near_step);
 
     for (std::uint16_t frame = 1; frame <= 299; ++frame) {
-        gfx_clear(0, 0);
-        star_field_move(stars, star_speed);
-        ridge_scroll(far_ridge, far_ridge_count, far_low, far_high, far_step, far_ridge_speed);
-        ridge_scroll(near_ridge, near_ridge_count, near_low, near_high, near_step, near_ridge_speed);
-        star_field_draw(stars);
-        ridge_draw(far_ridge, far_ridge_count, far_ridge_colour);
-        ridge_draw(near_ridge, near_ridge_count, near_ridge_colour);
+        flight_frame_draw();
         gfx_update();
         for (const speed_step& s : speed_schedule)
             if (s.after_frame == frame) {
