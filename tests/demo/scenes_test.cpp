@@ -424,6 +424,27 @@ TEST_F(Scroller, RunsTheGreetingsIn1991FramesBetweenTheBands)
     }
 }
 
+TEST_F(Scroller, EachCharacterRidesTheWaveWithoutAJump)
+{
+    // Character k stands at column 22 + 22 k - offset with the wave angle 2 offset - 22 k.
+    const std::uint32_t chosen[] = {23, 30, 999, 1000, 1001, 1010};
+    rec.keep_frame = [&chosen](std::uint32_t index) { return std::count(std::begin(chosen), std::end(chosen), index) > 0; };
+    demo_scroller();
+    for (const std::uint32_t index : chosen) {
+        const int offset = 2 * int(index);
+        gfx_clear(0, 0);
+        for (int k = offset / 22; k < std::min(offset / 22 + 31, 181); ++k) {
+            const char glyph[2] = {greetings_text[k], '\0'};
+            const int column = 22 + 22 * k - offset;
+            const int lift = sine_lookup(2 * offset - 22 * k) / 6;
+            gfx_text(glyph, std::uint16_t(column), std::uint16_t(229 - lift), std::uint16_t(15 - column / 50), 0, 0);
+        }
+        gfx_fill_rect_raw(0, 0, 22, 481, 0, 0);
+        gfx_fill_rect_raw(682, 0, 22, 481, 0, 0);
+        EXPECT_EQ(rec_hash(back_buffer, vid_settings.frame_size), rec.presents[index].frame_hash) << "present " << index;
+    }
+}
+
 TEST_F(Scroller, FrameColoursAndLiftsEachCell)
 {
     gfx_clear(0, 0);
