@@ -280,6 +280,31 @@ TEST_F(DemoDisplay, FigureRectanglesForEachSize)
     EXPECT_EQ(rec.presents.size(), 0u);
 }
 
+// Run under AddressSanitizer, these prove that wrapped coordinates reach the back buffer only through clamping.
+TEST_F(DemoDisplay, WrappedCoordinatesNeverWriteOutsideTheBackBuffer)
+{
+    // Three bars of 234: a step of up to 255 slides the leftmost bar past column 0 and wraps its width and left edge.
+    for (int speed = 0; speed <= 255; ++speed) {
+        ridge_segment r[4];
+        ridge_init(r, 3, 0, 255, 255);
+        for (int call = 0; call < 3; ++call) {
+            ridge_scroll(r, 3, 0, 255, 255, std::uint8_t(speed));
+            ridge_draw(r, 3, 9);
+        }
+    }
+    for (const int centre : {-100000, -700, 0, 350, 703, 704, 100000})
+        for (const std::uint16_t size : {1, 145, 1500, 40000, 65535}) {
+            large_figure_draw(centre, centre / 2, size);
+            escort_draw(centre / 3, centre, size);
+        }
+    // Glyphs lifted above the top row wrap to large rows; the cell at column 797 straddles the mode's right edge.
+    for (const std::uint16_t baseline : {0, 20, 590, 599})
+        for (const std::int32_t phase : {90, 270})
+            sine_scroller_frame(greetings_text, 32, 1, phase, 5, baseline, 900, 0);
+    EXPECT_EQ(count_colour(9, 0, 480, 800, 600), 0);   // ridges stand on row 479
+    EXPECT_EQ(rec.presents.size(), 0u);
+}
+
 TEST(Sine, TableHoldsTheQuotedValues)
 {
     const std::uint8_t head[6] = {0, 4, 8, 13, 17, 22};
