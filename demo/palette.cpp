@@ -39,6 +39,6 @@ void demo_set_grey(std::uint8_t index, std::uint8_t dos_value, std::uint8_t sdl_
 
 void demo_idle()
 {
-    if (vid_build.flight_idles)
+    if (vid_build.calls_idle)
         gfx_idle();
 }
