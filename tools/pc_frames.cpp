@@ -89,7 +89,7 @@ int pngs(pc_replay& p, const std::string& dir, std::uint32_t first, std::uint32_
         char name[32];
         std::snprintf(name, sizeof name, "/scanout_%06u.png", p.sequence);
         const std::vector<std::uint8_t> rgb = pc_replay_rgb(p);
-        if (!png_write_rgb(dir + name, p.mode.width, p.mode.height, rgb.data())) {
+        if (!png_write_rgb(dir + name, p.mode.width, p.mode.height, rgb)) {
             std::fprintf(stderr, "pc_frames: cannot write %s%s\n", dir.c_str(), name);
             failed = true;
         }

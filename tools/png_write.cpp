@@ -1,94 +1,63 @@
-// png_write.cpp -- a minimal PNG writer: IHDR, one IDAT of stored deflate blocks, IEND.
+// png_write.cpp -- a minimal PNG encoder over zlib: one IHDR, one IDAT of filter-0 rows, IEND.
 #include "png_write.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
+
+#include <zlib.h>
 
 namespace {
 
-std::uint32_t crc_table_entry(std::uint32_t n)
+void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k)
-        c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    return c;
+    out.push_back(std::uint8_t(v >> 24));
+    out.push_back(std::uint8_t(v >> 16));
+    out.push_back(std::uint8_t(v >> 8));
+    out.push_back(std::uint8_t(v));
 }
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t length)
+// A chunk is length, type, data, then the CRC of type and data.
+void put_chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data)
 {
-    static std::uint32_t table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (std::uint32_t n = 0; n < 256; ++n)
-            table[n] = crc_table_entry(n);
-        ready = true;
-    }
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < length; ++i)
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-void put32_be(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    for (int s = 24; s >= 0; s -= 8)
-        out.push_back(std::uint8_t(v >> s));
-}
-
-void chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data)
-{
-    put32_be(out, std::uint32_t(data.size()));
-    const std::size_t start = out.size();
+    put_be32(out, std::uint32_t(data.size()));
+    const std::size_t type_at = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    put32_be(out, crc32(out.data() + start, out.size() - start));
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), out.data() + type_at, uInt(out.size() - type_at));
+    put_be32(out, std::uint32_t(crc));
 }
 
 }  // namespace
 
-bool png_write_rgb(const std::string& path, int width, int height, const std::uint8_t* rgb)
+bool png_write_rgb(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb)
 {
-    // The image data: each row behind a filter byte 0.
+    if (width <= 0 || height <= 0 || rgb.size() != std::size_t(width) * std::size_t(height) * 3)
+        return false;
     std::vector<std::uint8_t> raw;
-    const std::size_t row = std::size_t(width) * 3;
-    raw.reserve((row + 1) * std::size_t(height));
+    raw.reserve(std::size_t(height) * (std::size_t(width) * 3 + 1));
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);
-        raw.insert(raw.end(), rgb + std::size_t(y) * row, rgb + std::size_t(y + 1) * row);
+        const auto row = rgb.begin() + std::ptrdiff_t(y) * width * 3;
+        raw.insert(raw.end(), row, row + std::ptrdiff_t(width) * 3);
     }
-    // zlib stream of stored blocks of at most 65535 bytes, then the Adler-32 of the data.
-    std::vector<std::uint8_t> z = {0x78, 0x01};
-    for (std::size_t at = 0; at < raw.size() || at == 0;) {
-        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-        z.push_back(at + n == raw.size() ? 1 : 0);
-        z.push_back(std::uint8_t(n));
-        z.push_back(std::uint8_t(n >> 8));
-        z.push_back(std::uint8_t(~n));
-        z.push_back(std::uint8_t(~n >> 8));
-        z.insert(z.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + n));
-        at += n;
-        if (n == 0)
-            break;
-    }
-    std::uint32_t a = 1, b = 0;
-    for (std::uint8_t v : raw) {
-        a = (a + v) % 65521;
-        b = (b + a) % 65521;
-    }
-    put32_be(z, b << 16 | a);
-
-    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<std::uint8_t> header;
-    put32_be(header, std::uint32_t(width));
-    put32_be(header, std::uint32_t(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});   // 8 bits, RGB, deflate, no filter variants, no interlace
-    chunk(out, "IHDR", header);
-    chunk(out, "IDAT", z);
-    chunk(out, "IEND", {});
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
+    uLongf packed_size = compressBound(uLong(raw.size()));
+    std::vector<std::uint8_t> packed(packed_size);
+    if (compress2(packed.data(), &packed_size, raw.data(), uLong(raw.size()), 9) != Z_OK)
         return false;
-    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
+    packed.resize(packed_size);
+
+    std::vector<std::uint8_t> header;
+    put_be32(header, std::uint32_t(width));
+    put_be32(header, std::uint32_t(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});   // 8 bits, RGB, deflate, filter 0, no interlace
+
+    std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    put_chunk(file, "IHDR", header);
+    put_chunk(file, "IDAT", packed);
+    put_chunk(file, "IEND", {});
+
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && written;
 }

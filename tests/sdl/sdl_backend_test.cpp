@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sdl_backend.h"
 #include "vga_fonts.h"
@@ -49,6 +50,8 @@ TEST_F(SdlBackend, PresetModeOpensWithoutSettingsFile)
     EXPECT_EQ(saved_bios_mode, 0);
     ASSERT_NE(screen_surface, nullptr);
     EXPECT_EQ(screen_surface->format->BitsPerPixel, 8);
+    EXPECT_TRUE(sdl_surface_is_direct(screen_surface));
+    EXPECT_EQ(back_buffer, screen_surface->pixels);
     // The library writes the surface's own pixels, row after row.
     ASSERT_NE(back_buffer, nullptr);
     std::memset(back_buffer, 5, vid_settings.frame_size);
@@ -94,6 +97,48 @@ TEST_F(SdlBackend, ShutdownReleasesTheTexts)
     EXPECT_EQ(vid_info.product_revision, nullptr);
     EXPECT_EQ(back_buffer, nullptr);
     ASSERT_EQ(vid_detect(), 0);   // TearDown shuts down once more
+}
+
+TEST(SdlSurface, PaddedRowsAreCopiedRowByRowAtThePitch)
+{
+    constexpr int width = 801, height = 3, pitch = 808;
+    std::vector<std::uint8_t> pixels(pitch * height, 0xEE);
+    SDL_Surface* padded = SDL_CreateRGBSurfaceFrom(pixels.data(), width, height, 8, pitch, 0, 0, 0, 0);
+    ASSERT_NE(padded, nullptr);
+    EXPECT_FALSE(sdl_surface_is_direct(padded));
+    std::vector<std::uint8_t> frame(width * height);
+    for (int i = 0; i < width * height; ++i)
+        frame[std::size_t(i)] = std::uint8_t(i % 251);
+    sdl_copy_rows(frame.data(), padded);
+    int wrong = 0, padding_touched = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            wrong += pixels[std::size_t(y * pitch + x)] != frame[std::size_t(y * width + x)];
+        for (int x = width; x < pitch; ++x)
+            padding_touched += pixels[std::size_t(y * pitch + x)] != 0xEE;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(padding_touched, 0);
+    SDL_FreeSurface(padded);
+}
+
+TEST_F(SdlBackend, SurfaceSdlRefusesGivesResult3)
+{
+    vid_settings.width = 65535;
+    vid_settings.height = 65535;
+    EXPECT_EQ(vid_set_mode(""), 3);
+}
+
+TEST_F(SdlBackend, FailedSecondProbeGivesResult5WithSdlsMessage)
+{
+    SDL_Quit();
+    setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(vid_set_mode(""), 5);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Unable to init SDL: ", 0), 0u) << out;
+    EXPECT_EQ(out.back(), '\n');
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
 }
 
 TEST(SdlFonts, SelectedFontsCopyTheVgaTables)
