@@ -1,5 +1,5 @@
 // dos_build.cpp -- what tribute-dos's demo does differently: 6-bit palette units, card 1 presented at
-// once, the idle calls of the flight, and the BIOS tick count as the seed; and its millisecond wait.
+// once, the idle calls, and the BIOS tick count as the seed; and its millisecond wait.
 #include "vbe.h"
 
 namespace {

@@ -26,12 +26,27 @@ struct scene {
     std::uint32_t min_scanouts, max_scanouts;
 };
 
-// Title cards: card 1's first present is the first scanout of the mode; each fade-in step after the
-// first changes what shows (steps of 40 and 16 ms, longer than a frame); the 63 fade-out steps of
-// 10 ms fall into 43 to 45 frames; the closing clear turns black text into black background.
+// Expected changed scanouts: at most one per present or palette step, fewer where a step shows
+// nothing new; exact where every step is seen.
+// - title cards: card 1's first present is the mode's first scanout; every fade-in step after the
+//   first shows (steps of 40 and 16 ms are longer than a frame of 14.3 ms); the 63 fade-out steps of
+//   10 ms fall into 43 to 45 frames; the closing clears turn black text into black background.
+// - flight: every one of the 299 frames moves the stars.
+// - approach: 252 frames; the first few show nothing new while the figures are still off screen.
+// - flash: 128 flash frames (the first two draw nothing, the last ones repaint a screen already
+//   covered), the fill, 48 + 70 wipe steps, and 64 dot fade steps of 15 ms, each seen.
+// - credits: 63 fade-in and 63 fade-out steps of 15 ms seen; the page's one present shows black text.
+// - scroller: 1991 presents, less the frames that hold only the leading and trailing spaces.
+// - picture: 120 blocks, the ramp over the scroller's last frame, 62 of the 63 fade levels.
 const scene scenes[] = {
     {"start-up", demo_start_up, 15, 0, 0, 0},
     {"title cards", demo_title_cards, 3 * 128, 3 * 129, 1 + 3 * 63 + 3 * 43, 1 + 3 * 63 + 3 * 45},
+    {"flight", demo_flight, 0, 299 + 1, 299, 299},
+    {"approach", demo_approach, 0, 252, 240, 252},
+    {"flash", demo_flash, 128 + 63 + 7 + 64, 1 + 64 + 1, 300, 128 + 1 + 48 + 70 + 64},
+    {"credits", demo_credits, 2 + 128, 129, 126, 126},
+    {"scroller", demo_scroller, 15, 0, 1900, 1991},
+    {"picture", demo_picture, 16 + 63 * 16, 1 + 63, 120 + 62, 120 + 1 + 63},
     {"end", demo_end, 0, 0, 0, 0},
 };
 

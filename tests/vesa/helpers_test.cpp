@@ -123,7 +123,7 @@ TEST_F(VbeHelpers, BuildTableOfTributeDos)
     EXPECT_EQ(vid_build.palette_column, 0);
     EXPECT_EQ(vid_build.card1_update, 1);
     EXPECT_EQ(vid_build.card1_present_early, 0);
-    EXPECT_EQ(vid_build.flight_idles, 1);
+    EXPECT_EQ(vid_build.calls_idle, 1);
     // The seed is the BIOS tick count at 0040:006C, 18.2 ticks a second.
     const std::uint32_t at_start = vid_build.random_seed();
     EXPECT_EQ(at_start, pc_ticks());
