@@ -19,6 +19,9 @@ struct pc_options {
 bool pc_power_on(const pc_options& options, std::string& error);
 // Ends the recording (the file is complete afterwards) and closes the monitor window.
 void pc_power_off();
+// At the program's exit: ends the recording only. The window goes with the process; its connection
+// may already be lost (the window system gone), and closing it then would never return.
+void pc_power_off_at_exit();
 
 // The machine's settings from the environment (TRIBUTE_PC_PROFILE, TRIBUTE_PC_CLOCK,
 // TRIBUTE_PC_MONITOR, TRIBUTE_PC_RECORD); false with a message in error when one is not understood.

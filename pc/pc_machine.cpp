@@ -57,6 +57,13 @@ bool pc_power_on(const pc_options& options, std::string& error)
     return true;
 }
 
+void pc_power_off_at_exit()
+{
+    if (pc.memory.empty())
+        return;
+    pc_recorder_stop(pc.recorder);
+}
+
 void pc_power_off()
 {
     if (pc.memory.empty())

@@ -6,12 +6,6 @@
 #include "demo.h"
 #include "pc.h"
 
-namespace {
-
-void power_off_at_exit() { pc_power_off(); }
-
-}  // namespace
-
 int main()
 {
     pc_options options;
@@ -21,6 +15,6 @@ int main()
         return 2;
     }
     // The demo may end the process itself (gfx_init's exits); the recording is completed either way.
-    std::atexit(power_off_at_exit);
+    std::atexit(pc_power_off_at_exit);
     return demo_main();
 }

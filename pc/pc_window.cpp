@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,9 @@ bool pc_window_open(std::string& error)
         error = std::string("cannot open the monitor window: ") + SDL_GetError();
         return false;
     }
+    // SDL turns these signals into a quit event; the machine is simply switched off by them instead.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     SDL_WM_SetCaption("tribute-pc: simulated monitor", "tribute-pc");
     surface = SDL_SetVideoMode(640, 400, 32, SDL_SWSURFACE);
     if (surface == nullptr) {
