@@ -44,19 +44,10 @@ bool looks_different(const std::uint8_t* now, const std::uint8_t* before, std::s
     return false;
 }
 
+// Direct-colour frames are not drawn in the window: it shows them black.
 void show_in_window(const std::vector<std::uint8_t>& frame, const pc_display& d)
 {
-    std::vector<std::uint8_t> rgb(std::size_t(d.width) * d.height * 3);
-    const auto widen = [](std::uint8_t v) { return std::uint8_t(v << 2 | v >> 4); };
-    if (d.bpp <= 8) {
-        for (std::size_t i = 0; i < std::size_t(d.width) * d.height; ++i) {
-            const auto& c = pc.dac[frame[i]];
-            rgb[3 * i] = widen(c[0]);
-            rgb[3 * i + 1] = widen(c[1]);
-            rgb[3 * i + 2] = widen(c[2]);
-        }
-    }
-    pc_window_show(rgb.data(), d.width, d.height);
+    pc_window_show(d.bpp <= 8 ? frame.data() : nullptr, pc.dac, d.width, d.height);
 }
 
 }  // namespace
@@ -76,10 +67,8 @@ void pc_display_changed()
                                         d.graphics ? row_bytes(d) : 0, pc_refresh_mhz(d.timing), d.vbe_mode,
                                         d.bios_mode});
     pc.next_scanout_ns = pc_next_retrace_end(d.timing, d.timing.origin_ns);
-    if (pc.window_open && !d.graphics) {
-        std::vector<std::uint8_t> black(640 * 400 * 3, 0);
-        pc_window_show(black.data(), 640, 400);
-    }
+    if (pc.window_open && !d.graphics)
+        pc_window_show(nullptr, pc.dac, 640, 400);
 }
 
 void pc_scan_out(std::uint64_t at_ns)

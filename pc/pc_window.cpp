@@ -33,7 +33,8 @@ bool pc_window_open(std::string& error)
     return true;
 }
 
-void pc_window_show(const std::uint8_t* rgb, int width, int height)
+void pc_window_show(const std::uint8_t* indices, const std::array<std::array<std::uint8_t, 3>, 256>& palette,
+                    int width, int height)
 {
     if (surface == nullptr)
         return;
@@ -44,12 +45,19 @@ void pc_window_show(const std::uint8_t* rgb, int width, int height)
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return;
-    const SDL_PixelFormat* f = surface->format;
+    // The 256 colours are mapped once; 6-bit components widen to 8 bits by repeating their top bits.
+    Uint32 colours[256];
+    for (int i = 0; i < 256; ++i) {
+        const auto& c = palette[std::size_t(i)];
+        const auto widen = [](std::uint8_t v) { return Uint8((v & 0x3F) << 2 | (v & 0x3F) >> 4); };
+        colours[i] = indices != nullptr ? SDL_MapRGB(surface->format, widen(c[0]), widen(c[1]), widen(c[2]))
+                                        : SDL_MapRGB(surface->format, 0, 0, 0);
+    }
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + std::size_t(y) * surface->pitch);
-        const std::uint8_t* in = rgb + std::size_t(y) * width * 3;
-        for (int x = 0; x < width; ++x, in += 3)
-            row[x] = SDL_MapRGB(f, in[0], in[1], in[2]);
+        const std::uint8_t* in = indices != nullptr ? indices + std::size_t(y) * width : nullptr;
+        for (int x = 0; x < width; ++x)
+            row[x] = colours[in != nullptr ? in[x] : 0];
     }
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
