@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+// Reads and writes at a linear address below 1 MB; what lies past it reads FFh and is not written.
 void pc_read(std::uint32_t linear, void* destination, std::size_t length);
 void pc_write(std::uint32_t linear, const void* source, std::size_t length);
 // Byte offset into video memory of window A's first byte.
@@ -13,6 +14,7 @@ void pc_write_video(std::uint32_t offset, const std::uint8_t* source, std::size_
 // Builds ROM, BIOS data area and the controller's tables for the profile.
 void pc_build_memory();
 
+// The VGA ports: 3DAh, 3C7h, 3C8h, 3C9h; other ports read FFh and ignore writes.
 std::uint8_t pc_port_in(std::uint16_t port);
 void pc_port_out(std::uint16_t port, std::uint8_t value);
 // Loads the DAC with the BIOS's default 256-colour palette.

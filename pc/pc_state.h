@@ -127,7 +127,6 @@ constexpr std::uint32_t pc_memory_size = 0x100000;
 constexpr std::uint32_t pc_window_a_base = 0xA0000;
 constexpr std::uint32_t pc_rom_base = 0xC0000;
 constexpr std::uint32_t pc_transfer_area = 0x2A414;   // DOS extender's buffer: segment 2A41h, offset 4
-constexpr std::uint32_t pc_transfer_size = 16384;
 constexpr std::uint16_t pc_rom_segment = 0xC000;
 constexpr std::uint32_t pc_rom_strings = 0x0100;      // offsets in the ROM
 constexpr std::uint32_t pc_rom_mode_list = 0x0200;
