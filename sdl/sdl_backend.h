@@ -8,6 +8,9 @@ struct SDL_Surface;
 // The surface SDL_SetVideoMode returned, held from vid_set_mode to vid_shutdown; SDL owns it.
 extern SDL_Surface* screen_surface;
 
+// The surface flags the last vid_set_mode asked SDL_SetVideoMode for; tests compare them.
+extern std::uint32_t sdl_requested_flags;
+
 // The VESA back-end's library-wide state; it stays 0 under SDL.
 extern std::uint32_t bank_size;
 extern std::uint16_t bank_count;
