@@ -49,12 +49,23 @@ int init_video()
     return 0;
 }
 
-bool surface_is_direct(const SDL_Surface* s)
+}  // namespace
+
+bool sdl_surface_is_direct(const SDL_Surface* s)
 {
     return !SDL_MUSTLOCK(s) && s->pitch == s->w * s->format->BytesPerPixel;
 }
 
-}  // namespace
+void sdl_copy_rows(const std::uint8_t* from, SDL_Surface* to)
+{
+    if (SDL_LockSurface(to) != 0)
+        return;
+    const std::size_t row = std::size_t(to->w) * to->format->BytesPerPixel;
+    auto* target = static_cast<std::uint8_t*>(to->pixels);
+    for (int y = 0; y < to->h; ++y)
+        std::memcpy(target + std::size_t(y) * std::size_t(to->pitch), from + std::size_t(y) * row, row);
+    SDL_UnlockSurface(to);
+}
 
 int vid_detect()
 {
@@ -121,7 +132,7 @@ int vid_set_mode(const char* settings_path)
     vid_settings.aspect = float(vid_settings.width) / float(vid_settings.height) * 0.75f;
     std::free(shadow_buffer);
     shadow_buffer = nullptr;
-    if (surface_is_direct(s)) {
+    if (sdl_surface_is_direct(s)) {
         back_buffer = static_cast<std::uint8_t*>(s->pixels);
     } else {
         shadow_buffer = static_cast<std::uint8_t*>(std::calloc(vid_settings.frame_size, 1));
@@ -134,13 +145,8 @@ int vid_set_mode(const char* settings_path)
 
 int vid_flip(int /*wait*/)
 {
-    if (shadow_buffer != nullptr && SDL_LockSurface(screen_surface) == 0) {
-        const std::size_t row = vid_settings.bytes_per_line;
-        auto* target = static_cast<std::uint8_t*>(screen_surface->pixels);
-        for (int y = 0; y < vid_settings.height; ++y)
-            std::memcpy(target + std::size_t(y) * std::size_t(screen_surface->pitch), shadow_buffer + y * row, row);
-        SDL_UnlockSurface(screen_surface);
-    }
+    if (shadow_buffer != nullptr)
+        sdl_copy_rows(shadow_buffer, screen_surface);
     return SDL_Flip(screen_surface);
 }
 

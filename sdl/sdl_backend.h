@@ -11,6 +11,12 @@ extern SDL_Surface* screen_surface;
 // The surface flags the last vid_set_mode asked SDL_SetVideoMode for; tests compare them.
 extern std::uint32_t sdl_requested_flags;
 
+// Whether the library may draw straight into the surface's pixels: no lock needed and rows not padded.
+// When not, vid_set_mode gives the library a block of its own and vid_flip copies it in with
+// sdl_copy_rows, row by row at the surface's pitch, under a lock.
+bool sdl_surface_is_direct(const SDL_Surface* surface);
+void sdl_copy_rows(const std::uint8_t* from, SDL_Surface* to);
+
 // The VESA back-end's library-wide state; it stays 0 under SDL.
 extern std::uint32_t bank_size;
 extern std::uint16_t bank_count;

@@ -1,5 +1,6 @@
 // sdl_settings_test.cpp -- the SDL back-end's mode set with and without a settings file, on SDL's dummy video driver.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -49,7 +50,8 @@ protected:
         return vid_set_mode(path.c_str());
     }
 
-    std::string path = ::testing::TempDir() + "tribute_sdl_settings.txt";
+    // ctest runs the cases as processes side by side, so each takes a file of its own.
+    std::string path = ::testing::TempDir() + "tribute_sdl_settings_" + std::to_string(getpid()) + ".txt";
 };
 
 TEST_F(SdlModeSet, WithoutFileOpensThePresetWindow)

@@ -1,5 +1,6 @@
 // settings_test.cpp -- the video settings file reader: line pieces and skipping, conversions, switches and the CRTC block.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -111,7 +112,8 @@ protected:
         }
     }
 
-    std::string path = ::testing::TempDir() + "tribute_settings_test.txt";
+    // ctest runs the cases as processes side by side, so each takes a file of its own.
+    std::string path = ::testing::TempDir() + "tribute_settings_" + std::to_string(getpid()) + ".txt";
     crtc_block block;
 };
 

@@ -1,0 +1,51 @@
+#!/bin/sh
+# dev.sh -- set-up, build and run on a Debian 12 machine.
+#   ./dev.sh run    installs what is missing, builds a release build and runs tribute-sdl in a window
+#   ./dev.sh test   installs what is missing, builds and runs the whole test suite through CTest
+set -eu
+cd "$(dirname "$0")"
+
+# Debian packages the build, the demo and the tests need.
+packages="g++ clang cmake ninja-build pkg-config libsdl1.2-compat-dev libgtest-dev libbenchmark-dev
+libclang-rt-14-dev seabios xvfb xauth x11-utils imagemagick"
+
+install_missing() {
+    missing=
+    for p in $packages; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages. Install them with:"
+        echo "  sudo apt-get update && sudo apt-get install -y$missing"
+        exit 1
+    fi
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+case "${1:-}" in
+run)
+    install_missing
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF
+    cmake --build build/release --target tribute-sdl
+    exec ./build/release/tribute-sdl
+    ;;
+test)
+    install_missing
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON
+    cmake --build build/test
+    ctest --test-dir build/test --output-on-failure -j "$jobs"
+    # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+    cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF
+    cmake --build build/sanitize
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E 'system.window_card|system.fonts_generated'
+    ;;
+*)
+    echo "usage: ./dev.sh run | ./dev.sh test" >&2
+    exit 2
+    ;;
+esac
