@@ -122,9 +122,10 @@ struct vid_timings {
     char vertical_polarity[4];
     double pixel_clock_mhz;
 };
-// The VBE 3.0 CRTC block for these timings. The pixel clock in Hz and the refresh rate in 0.01 Hz
-// are worked out in 80-bit extended precision; a zero product of the totals or a refresh rate
-// outside the 32-bit range gives a rate of 0.
+// The VBE 3.0 CRTC block for these timings. Flags: interlaced unless the scan word begins with "NI",
+// negative sync where a polarity word begins with "'-'", case ignored. The pixel clock (rounded to
+// the Hz, low 32 bits) and the refresh rate in 0.01 Hz are worked out in 80-bit extended precision;
+// a zero product of the totals or a rate outside the signed 32-bit range gives a rate of 0.
 crtc_block vid_build_crtc(const vid_timings& timings);
 
 // Results of vid_set_mode.

@@ -183,6 +183,7 @@ bool begins_with(const char* word, const char* prefix)
     return true;
 }
 
+// Little-endian stores into the block.
 void store16(std::uint8_t* p, std::uint16_t v)
 {
     p[0] = std::uint8_t(v);
