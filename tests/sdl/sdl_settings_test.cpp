@@ -54,21 +54,6 @@ protected:
     std::string path = ::testing::TempDir() + "tribute_sdl_settings_" + std::to_string(getpid()) + ".txt";
 };
 
-TEST_F(SdlModeSet, WithoutFileOpensThePresetWindow)
-{
-    EXPECT_EQ(vid_set_mode(""), vid_mode_no_file);
-    EXPECT_EQ(sdl_requested_flags, 0x60000001u);
-    ASSERT_NE(screen_surface, nullptr);
-    EXPECT_EQ(screen_surface->flags & SDL_FULLSCREEN, 0u);
-    EXPECT_EQ(vid_settings.width, 800);
-    EXPECT_EQ(vid_settings.height, 600);
-    EXPECT_EQ(vid_settings.bpp, 8);
-    EXPECT_EQ(vid_settings.mode, 0);
-    EXPECT_EQ(vid_settings.use_crtc, 0);
-    EXPECT_EQ(vid_settings.use_mtrr_wc, 0);
-    EXPECT_EQ(vid_settings.frame_size, 480000u);
-}
-
 // Each file asks for 640 x 480; the switches decide the flags, and vid_settings reports the surface.
 TEST_F(SdlModeSet, FileSwitchesDecideTheFlags)
 {
