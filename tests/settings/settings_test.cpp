@@ -154,7 +154,8 @@ TEST_F(Settings, UnopenableNameChangesNothing)
 // Whole files: where the lines fall, and what a file that ends early leaves.
 TEST_F(Settings, WholeFiles)
 {
-    const std::string remark = ";" + std::string(253, 'r');   // a first piece of 254 characters
+    std::string remark(254, 'r');   // a first piece of 254 characters
+    remark[0] = ';';
     const auto tail = [](const std::string& s) { return s + std::string(46 - s.size(), ' '); };
     const std::vector<std::string> lines = example_lines;
     struct file_case {
