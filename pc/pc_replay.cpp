@@ -171,13 +171,11 @@ std::vector<std::uint8_t> pc_replay_rgb(const pc_replay& p)
             std::uint32_t pixel = 0;
             for (std::uint32_t i = 0; i < bytes_per_pixel; ++i)
                 pixel |= std::uint32_t(row[x * bytes_per_pixel + i]) << (8 * i);
-            if (p.mode.bpp == 15) {
-                out[0] = field(pixel, 10, 5), out[1] = field(pixel, 5, 5), out[2] = field(pixel, 0, 5);
-            } else if (p.mode.bpp == 16) {
-                out[0] = field(pixel, 11, 5), out[1] = field(pixel, 5, 6), out[2] = field(pixel, 0, 5);
-            } else {
-                out[0] = field(pixel, 16, 8), out[1] = field(pixel, 8, 8), out[2] = field(pixel, 0, 8);
-            }
+            // 5:5:5 for 15 bits, 5:6:5 for 16, 8:8:8 above: (position, size) of red, green, blue.
+            const int layout[3][6] = {{10, 5, 5, 5, 0, 5}, {11, 5, 5, 6, 0, 5}, {16, 8, 8, 8, 0, 8}};
+            const int* l = layout[p.mode.bpp == 15 ? 0 : p.mode.bpp == 16 ? 1 : 2];
+            for (int c = 0; c < 3; ++c)
+                out[c] = field(pixel, l[2 * c], l[2 * c + 1]);
         }
     }
     return rgb;

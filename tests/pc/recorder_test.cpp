@@ -119,6 +119,25 @@ TEST_F(PcRecorder, RecordingReadsBackFrameByFrame)
     EXPECT_EQ(last_rgb[0], 0);
 }
 
+TEST_F(PcRecorder, DirectColourFramesReadBackByTheirLayout)
+{
+    ASSERT_EQ(ax_of(int10(0x4F02, 0x111)), 0x004F);   // 640 x 480, 5:6:5
+    const std::uint8_t red_then_green[4] = {0x00, 0xF8, 0xE0, 0x07};
+    dos_write_conventional(0xA0000, red_then_green, sizeof red_then_green);
+    next_frame();
+    pc_power_off();
+    pc_replay p;
+    std::string error;
+    ASSERT_TRUE(pc_replay_start(p, pc.recorder.bytes, error));
+    std::vector<std::uint8_t> rgb;
+    while (pc_replay_next(p, error) == 1)
+        if (p.kind == pc_record_scanout)
+            rgb = pc_replay_rgb(p);
+    ASSERT_EQ(rgb.size(), 640u * 480 * 3);
+    EXPECT_EQ(std::vector<std::uint8_t>(rgb.begin(), rgb.begin() + 9),
+              (std::vector<std::uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 0}));
+}
+
 TEST(PcReplay, DamagedRecordingsAreReportedNotRead)
 {
     std::string error;
