@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // The real-mode register block of DPMI function 0300h, 50 bytes in the host's layout.
-struct dos_regs {
+struct [[gnu::packed]] dos_regs {
     std::uint32_t edi, esi, ebp, reserved, ebx, edx, ecx, eax;
     std::uint16_t flags, es, ds, fs, gs, ip, cs, sp, ss;
 };
