@@ -190,7 +190,7 @@ int rt_vscan(const char* text, const char* format, std::va_list args)
         if (*p == '\0')
             return converted || stored ? stored : -1;
         converted = true;
-        const int limit_width = width == 0 ? -1 : width;
+        const int limit_width = width == 0 ? INT32_MAX : width;
         switch (conversion) {
         case 'd':
         case 'i':
