@@ -2,7 +2,8 @@
 # dosbox_run.sh DOSBOX PROGRAM STATUS TEXT [SECTION.KEY=VALUE...] -- runs a DOS program in a
 # headless DOSBox with its standard output in a file, and passes when the program ends with exit
 # status STATUS and its output holds the line TEXT. The settings pick the machine and the memory,
-# e.g. dosbox.machine=vgaonly, dosbox.memsize=1, dos.xms=false. DOSBOX_TIMEOUT bounds the run (s).
+# e.g. dosbox.machine=vgaonly, dosbox.memsize=1, dos.xms=false; file.NAME=PATH puts a copy of PATH
+# on drive C: as NAME. DOSBOX_TIMEOUT bounds the run (s).
 set -eu
 dosbox=$1 program=$2 status=$3 text=$4
 shift 4
@@ -11,6 +12,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/c" "$work/home"
 cp "$program" "$work/c/PROG.EXE"
+for s in "$@"; do
+    case $s in file.*=*) name=${s#file.}; cp "${name#*=}" "$work/c/${name%%=*}" ;; esac
+done
 
 # The exact status: ERRORLEVEL n holds for every status of n or more. A redirection is made even when
 # the condition fails, so each line appends its number only when the status is exactly n.
