@@ -187,6 +187,7 @@ std::int64_t __moddi3(std::int64_t n, std::int64_t d)
 
 void* memmove(void* destination, const void* source, std::size_t n) { return rt_memmove(destination, source, n); }
 int memcmp(const void* a, const void* b, std::size_t n) { return rt_memcmp(a, b, n); }
+void* memchr(const void* s, int c, std::size_t n) { return rt_memchr(s, c, n); }
 std::size_t strlen(const char* s) { return rt_strlen(s); }
 int strcmp(const char* a, const char* b) { return rt_strcmp(a, b); }
 int strncmp(const char* a, const char* b, std::size_t n) { return rt_strncmp(a, b, n); }

@@ -11,6 +11,15 @@ int rt_memcmp(const void* a, const void* b, std::size_t n)
     return 0;
 }
 
+void* rt_memchr(const void* s, int c, std::size_t n)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(s);
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] == static_cast<unsigned char>(c))
+            return const_cast<unsigned char*>(p + i);
+    return nullptr;
+}
+
 void* rt_memmove(void* destination, const void* source, std::size_t n)
 {
     unsigned char* d = static_cast<unsigned char*>(destination);

@@ -4,6 +4,8 @@
 #include <cstddef>
 
 int rt_memcmp(const void* a, const void* b, std::size_t n);
+// The first byte c in the n bytes at s, or null.
+void* rt_memchr(const void* s, int c, std::size_t n);
 // Copies n bytes between blocks that may overlap.
 void* rt_memmove(void* destination, const void* source, std::size_t n);
 std::size_t rt_strlen(const char* s);

@@ -21,10 +21,11 @@ done
 {
     printf 'PROG > OUT.TXT\r\n'
     n=0
-    while [ $n -le 255 ]; do
+    while [ $n -lt 255 ]; do
         printf 'IF ERRORLEVEL %d IF NOT ERRORLEVEL %d ECHO %d>>STATUS.TXT\r\n' $n $((n + 1)) $n
         n=$((n + 1))
     done
+    printf 'IF ERRORLEVEL 255 ECHO 255>>STATUS.TXT\r\n'
     printf 'EXIT\r\n'
 } > "$work/c/RUN.BAT"
 

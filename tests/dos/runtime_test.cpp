@@ -299,6 +299,10 @@ TEST(Strings, MoveCompareCopy)
     EXPECT_STREQ(s, "bcdeh" "deh");
     EXPECT_LT(rt_memcmp("\x01", "\xff", 1), 0);
     EXPECT_EQ(rt_memcmp("abc", "abd", 2), 0);
+    const char bytes[] = {'a', '\0', '\xff', 'b'};
+    EXPECT_EQ(rt_memchr(bytes, 0xFF, 4), bytes + 2);
+    EXPECT_EQ(rt_memchr(bytes, 0, 4), bytes + 1);
+    EXPECT_EQ(rt_memchr(bytes, 'b', 3), nullptr);
     EXPECT_LT(rt_strcmp("abc", "abd"), 0);
     EXPECT_GT(rt_strcmp("ab\xe9", "abc"), 0);
     EXPECT_EQ(rt_strcmp("", ""), 0);
