@@ -43,8 +43,22 @@ void dos_write_conventional(std::uint32_t linear, const void* source, std::size_
 
 void dos_write_conventional32(std::uint32_t linear, const void* source, std::size_t units)
 {
-    void* d = dos_pointer(linear);
-    asm volatile("rep movsl" : "+D"(d), "+S"(source), "+c"(units) : : "memory");
+    // Plain 32-bit moves rather than rep movsd: DOSBox's dynamic core, which runs protected-mode
+    // code, takes more than twice as long over a string move into the VGA window as over these.
+    volatile std::uint32_t* d = static_cast<volatile std::uint32_t*>(dos_pointer(linear));
+    const std::uint32_t* s = static_cast<const std::uint32_t*>(source);
+    for (; units >= 8; units -= 8, d += 8, s += 8) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        d[3] = s[3];
+        d[4] = s[4];
+        d[5] = s[5];
+        d[6] = s[6];
+        d[7] = s[7];
+    }
+    for (; units > 0; --units)
+        *d++ = *s++;
 }
 
 void dos_copy_to_segment(std::uint16_t selector, std::uint32_t offset, const void* source, std::size_t length)
