@@ -77,10 +77,8 @@ start:
         test ax, 7000h
         jz no_386
 
-        ; With a memory manager loaded the processor already runs DOS in virtual 8086 mode.
         smsw ax
-        test al, 1
-        jnz in_v86
+        call refuse_if_v86
 
         ; Without a coprocessor the status word is never stored.
         fninit
@@ -261,10 +259,6 @@ no_fpu:
         mov dx, msg_no_fpu
         mov al, status_cpu
         jmp refuse
-in_v86:
-        mov dx, msg_v86
-        mov al, status_v86
-        jmp refuse
 no_xms:
         mov dx, msg_no_xms
         mov al, status_no_xms
@@ -290,6 +284,8 @@ refuse:
         mov [exit_status], al
         call print
         jmp leave_dos
+
+%include "v86_check.inc"
 
 ; Prints the '$'-terminated text at DS:DX on standard output.
 print:
@@ -522,8 +518,6 @@ exception_common:
 
 msg_no_386      db 'This program needs an 80386 or later processor.', 13, 10, '$'
 msg_no_fpu      db 'This program needs a math coprocessor (80387 or later).', 13, 10, '$'
-msg_v86         db 'The processor is in virtual 8086 mode (a memory manager such as EMM386 is loaded);', 13, 10
-                db 'this program needs real mode. Start DOS without the memory manager.', 13, 10, '$'
 msg_no_xms      db 'No XMS driver found: load HIMEM.SYS.', 13, 10, '$'
 msg_a20         db 'The XMS driver cannot enable the A20 line.', 13, 10, '$'
 msg_memory_1    db 'Not enough extended memory: $'
