@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 # Debian packages the build, the demo and the tests need.
 packages="g++ clang cmake ninja-build pkg-config libsdl1.2-compat-dev libgtest-dev libbenchmark-dev
-libclang-rt-14-dev seabios xvfb xauth x11-utils imagemagick"
+libclang-rt-14-dev zlib1g-dev seabios xvfb xauth x11-utils imagemagick"
 
 install_missing() {
     missing=

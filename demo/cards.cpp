@@ -62,6 +62,12 @@ int demo_main()
 {
     demo_start_up();
     demo_title_cards();
+    demo_flight();
+    demo_approach();
+    demo_flash();
+    demo_credits();
+    demo_scroller();
+    demo_picture();
     demo_end();
     return 0;
 }

@@ -30,3 +30,15 @@ void demo_set_color(std::uint8_t index, const demo_colour& c)
     const int column = vid_build.palette_column;
     gfx_set_color(index, c.r[column], c.g[column], c.b[column]);
 }
+
+void demo_set_grey(std::uint8_t index, std::uint8_t dos_value, std::uint8_t sdl_value)
+{
+    const std::uint8_t v = per_build(dos_value, sdl_value);
+    gfx_set_color(index, v, v, v);
+}
+
+void demo_idle()
+{
+    if (vid_build.calls_idle)
+        gfx_idle();
+}

@@ -115,7 +115,7 @@ struct vid_build_traits {
     std::uint8_t palette_column;       // 0: 6-bit DAC units, 1: 8-bit units
     std::uint8_t card1_update;         // the first title card presents as soon as it is drawn
     std::uint8_t card1_present_early;  // ... or after the first fade step
-    std::uint8_t flight_idles;         // the flight calls gfx_idle every 40 frames
+    std::uint8_t calls_idle;           // the scenes call gfx_idle where the camera yielded
     std::uint32_t (*random_seed)();    // the value the demo seeds rand with
 };
 extern const vid_build_traits vid_build;

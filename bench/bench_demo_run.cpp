@@ -1,0 +1,30 @@
+// bench_demo_run.cpp -- the whole demo, start-up to shutdown, in virtual time on whichever back-end is linked:
+// the recording back-end (which hashes every present) or the null back-end (the demo's drawing alone).
+#include <benchmark/benchmark.h>
+
+#include "demo.h"
+#include "demo_state.h"
+#include "vid.h"
+
+namespace {
+
+void BM_WholeDemo(benchmark::State& state)
+{
+    for (auto _ : state) {
+        restore_loaded_state();
+        demo_start_up();
+        demo_title_cards();
+        demo_flight();
+        demo_approach();
+        demo_flash();
+        demo_credits();
+        demo_scroller();
+        demo_picture();
+        vid_shutdown();   // the closing message is left out
+    }
+}
+BENCHMARK(BM_WholeDemo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

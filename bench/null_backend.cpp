@@ -1,0 +1,48 @@
+// null_backend.cpp -- a back-end that only provides the back buffer: presents, palette writes and waits cost
+// nothing, so that a whole run measures the demo's own drawing.
+#include <cstring>
+#include <vector>
+
+#include "vga_fonts.h"
+#include "vid.h"
+
+namespace {
+
+std::vector<std::uint8_t> memory;
+
+std::uint32_t fixed_seed() { return 1; }
+
+}  // namespace
+
+const vid_build_traits vid_build = {1, 0, 1, 0, fixed_seed};
+
+int vid_detect() { return 0; }
+
+int vid_set_mode(const char*)
+{
+    vid_settings.width = 800;
+    vid_settings.height = 600;
+    vid_settings.bpp = 8;
+    vid_settings.bytes_per_pixel = 1;
+    vid_settings.bytes_per_line = 800;
+    vid_settings.frame_size = 800 * 600;
+    memory.assign(vid_settings.frame_size, 0);
+    back_buffer = memory.data();
+    return vid_mode_no_file;
+}
+
+int vid_flip(int) { return 0; }
+int vid_set_color(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) { return 0; }
+void vid_shutdown() { back_buffer = nullptr; }
+void vid_delay(std::uint32_t) {}
+
+vid_font vid_select_font(std::uint8_t width, std::uint8_t height)
+{
+    vid_font f{};
+    f.glyph_width = width;
+    f.glyph_height = height;
+    f.last_code = 255;
+    if (height == 16)
+        std::memcpy(f.glyphs, vga_font_8x16, sizeof vga_font_8x16);
+    return f;
+}
