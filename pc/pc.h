@@ -1,0 +1,25 @@
+// pc.h -- the simulated PC as its host program and tests start it: power-on with a profile and a clock.
+#pragma once
+
+#include <string>
+
+#include "pc_state.h"
+
+struct pc_options {
+    const pc_profile* profile = nullptr;       // null: the default
+    pc_clock_kind clock = pc_clock_kind::virtual_time;
+    bool monitor_window = false;               // show the screen in a window (SDL)
+    std::string record_path;                   // empty: no recording file
+    bool record_in_memory = false;             // keep the recording in pc.recorder.bytes
+    bool trace = false;                        // note every seam call in pc.events
+};
+
+// A fresh machine: memory, BIOS and controller of the profile, text mode 3, the clock at 0. False with
+// a message when the recording cannot be created or the window cannot open.
+bool pc_power_on(const pc_options& options, std::string& error);
+// Ends the recording (the file is complete afterwards) and closes the monitor window.
+void pc_power_off();
+
+// The machine's settings from the environment (TRIBUTE_PC_PROFILE, TRIBUTE_PC_CLOCK,
+// TRIBUTE_PC_MONITOR, TRIBUTE_PC_RECORD); false with a message in error when one is not understood.
+bool pc_options_from_environment(pc_options& options, std::string& error);

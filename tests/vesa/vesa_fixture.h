@@ -1,0 +1,69 @@
+// vesa_fixture.h -- the VESA back-end's tests on a freshly powered simulated PC of a chosen profile.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_settings.h"
+#include "pc.h"
+#include "vbe.h"
+
+class VesaOnPc : public ::testing::Test {
+protected:
+    // Powers on a machine of the profile, tracing every seam call, and gives the library the state of a
+    // program that has just started.
+    void start(const char* profile)
+    {
+        pc_options o;
+        o.profile = pc_find_profile(profile);
+        ASSERT_NE(o.profile, nullptr) << profile;
+        o.trace = true;
+        o.record_in_memory = true;
+        std::string error;
+        ASSERT_TRUE(pc_power_on(o, error)) << error;
+        fake_settings = fake_settings_file{};
+        vid_settings = {};
+        saved_bios_mode = 3;
+        bank_size = 0;
+        bank_count = 0;
+        current_bank = 0;
+        lfb_selector = 0;
+        lfb_address = 0;
+    }
+    // The request gfx_init makes, or another size and depth.
+    static void request(std::uint16_t width = 800, std::uint16_t height = 600, std::uint16_t bpp = 8,
+                        std::uint8_t use_lfb = 0)
+    {
+        vid_settings.width = width;
+        vid_settings.height = height;
+        vid_settings.bpp = bpp;
+        vid_settings.use_lfb = use_lfb;
+        vid_settings.use_vsync = 1;
+        vid_settings.use_mtrr_wc = 0;
+    }
+    void TearDown() override
+    {
+        vid_shutdown();
+        pc_power_off();
+    }
+
+    // The real-mode interrupts of the trace, optionally of one AX only.
+    static std::vector<pc_event> interrupts(std::uint16_t ax = 0)
+    {
+        std::vector<pc_event> out;
+        for (const pc_event& e : pc.events)
+            if (e.kind == pc_event_kind::real_int && (ax == 0 || std::uint16_t(e.in.eax) == ax))
+                out.push_back(e);
+        return out;
+    }
+    static std::size_t count_events(pc_event_kind kind)
+    {
+        std::size_t n = 0;
+        for (const pc_event& e : pc.events)
+            n += e.kind == kind;
+        return n;
+    }
+    static void forget_events() { pc.events.clear(); }
+};
