@@ -1,12 +1,18 @@
-// hello.cpp -- the smallest DOS program: a constructor and a destructor around main, a line on
-// standard output and exit status 3.
+// hello.cpp -- the smallest DOS program: a static object built before main and destroyed after it,
+// a formatted line on standard output and exit status 3.
 #include <cstdio>
 
 namespace {
 
+bool constructed;
+bool main_ran;
+
 struct announcer {
-    announcer() { std::printf("constructed\n"); }
-    ~announcer() { std::printf("destroyed\n"); }
+    announcer() { constructed = true; }
+    ~announcer()
+    {
+        std::printf(constructed && main_ran ? "constructor, main, destructor in order\n" : "out of order\n");
+    }
 };
 announcer greeting;
 
@@ -14,6 +20,7 @@ announcer greeting;
 
 int main()
 {
+    main_ran = constructed;
     std::printf("hello from protected mode, %d + %d = %d\n", 2, 3, 2 + 3);
     return 3;
 }
