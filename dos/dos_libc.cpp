@@ -287,6 +287,8 @@ int fflush(FILE* stream)
     return stdout_failed && (stream == stdout || stream == nullptr) ? EOF : 0;
 }
 
+double strtod(const char* text, char** end) { return double(rt_strtold(text, end)); }
+
 int sscanf(const char* text, const char* format, ...)
 {
     va_list args;
@@ -318,6 +320,27 @@ FILE* fopen(const char* path, const char* mode)
         return nullptr;
     rt_file_start(s->file, int(r.eax & 0xFFFF));
     return s;
+}
+
+int getc(FILE* stream)
+{
+    if (stream == nullptr || !stream->file.in_use)
+        return EOF;
+    return rt_getc(stream->file);
+}
+
+int ungetc(int c, FILE* stream)
+{
+    if (stream == nullptr || !stream->file.in_use)
+        return EOF;
+    return rt_ungetc(c, stream->file);
+}
+
+int ferror(FILE* stream)
+{
+    if (stream == stdout)
+        return stdout_failed;
+    return stream != nullptr && stream->file.in_use && stream->file.failed;
 }
 
 char* fgets(char* buffer, int size, FILE* stream)

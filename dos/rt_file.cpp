@@ -31,11 +31,17 @@ void rt_file_start(rt_file& f, int handle)
     f.at_end = false;
     f.failed = false;
     f.pending = -1;
+    f.pushed = -1;
     f.position = f.length = 0;
 }
 
 int rt_getc(rt_file& f)
 {
+    if (f.pushed >= 0) {
+        const int c = f.pushed;
+        f.pushed = -1;
+        return c;
+    }
     if (f.pending >= 0) {
         const int c = f.pending;
         f.pending = -1;
@@ -49,6 +55,14 @@ int rt_getc(rt_file& f)
         return '\n';
     f.pending = after;
     return '\r';
+}
+
+int rt_ungetc(int c, rt_file& f)
+{
+    if (c < 0 || f.pushed >= 0)
+        return -1;
+    f.pushed = static_cast<unsigned char>(c);
+    return f.pushed;
 }
 
 char* rt_fgets(char* s, int n, rt_file& f)

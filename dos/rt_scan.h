@@ -11,3 +11,8 @@
 // narrowed to the target. Returns the number of values stored, or -1 when the text ended before
 // the first conversion.
 int rt_vscan(const char* text, const char* format, std::va_list args);
+
+// strtod: leading white space, a sign, then "inf", "infinity" or "nan" (any case, "nan" with an optional
+// bracketed tail), a hexadecimal number with a binary exponent, or a decimal one. end, when not null,
+// receives the end of the number, or text itself when there was none (the result is then 0).
+long double rt_strtold(const char* text, char** end);
