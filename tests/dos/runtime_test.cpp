@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -252,6 +253,23 @@ TEST(Scan, FloatingPointMatchesTheCLibraryExactly)
     EXPECT_EQ(d, 9);
 }
 
+TEST(Scan, StrtodMatchesTheCLibrary)
+{
+    for (const char* text : {"36.0", "  -25.175x", "+-5", "1e", "1e+", ".", ".5e1", "0x", "0x1p4", "0X.8P1", "0x1.8",
+                             "0x10p-2", "inf", "-Infinity", "infinit", "nan", "NaN(12ab)", "nan(", "1e400", "1e-400",
+                             "1e-310", "12abc", "", "x"}) {
+        char* expected_end;
+        char* end;
+        const double expected = std::strtod(text, &expected_end);
+        const double got = static_cast<double>(rt_strtold(text, &end));
+        EXPECT_EQ(end - text, expected_end - text) << text;
+        if (expected != expected)
+            EXPECT_NE(got, got) << text;
+        else
+            EXPECT_EQ(got, expected) << text;
+    }
+}
+
 TEST(Scan, NumbersOutOfRangeFollowTheThirtyTwoBitLibrary)
 {
     unsigned u = 0;
@@ -402,6 +420,25 @@ TEST(TextFile, LongLinesComeInPiecesOfTheBuffer)
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].size(), 254u);
     EXPECT_EQ(got[1].size(), 47u);
+}
+
+TEST(TextFile, UngetcGivesOneCharacterBack)
+{
+    script = "ab";
+    script_chunk = 512;
+    script_fails = false;
+    rt_file f;
+    rt_file_start(f, 5);
+    EXPECT_EQ(rt_getc(f), 'a');
+    EXPECT_EQ(rt_ungetc('z', f), 'z');
+    EXPECT_EQ(rt_ungetc('y', f), -1);
+    EXPECT_EQ(rt_getc(f), 'z');
+    EXPECT_EQ(rt_getc(f), 'b');
+    EXPECT_EQ(rt_getc(f), -1);
+    EXPECT_EQ(rt_ungetc(-1, f), -1);
+    EXPECT_EQ(rt_ungetc('\n', f), '\n');
+    EXPECT_EQ(rt_getc(f), '\n');
+    EXPECT_EQ(rt_getc(f), -1);
 }
 
 TEST(TextFile, ReadErrorEndsTheFile)
