@@ -38,6 +38,8 @@ test)
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON
     cmake --build build/test
     ctest --test-dir build/test --output-on-failure -j "$jobs"
+    # A short fuzzing run of the settings-file reader (clang, libFuzzer).
+    ./fuzz/run.sh 30
     # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF
     cmake --build build/sanitize

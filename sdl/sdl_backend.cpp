@@ -11,6 +11,7 @@
 #include "vid.h"
 
 SDL_Surface* screen_surface;
+std::uint32_t sdl_requested_flags;
 std::uint32_t bank_size;
 std::uint16_t bank_count;
 std::uint16_t current_bank;
@@ -115,6 +116,7 @@ int vid_set_mode(const char* settings_path)
         flags |= SDL_FULLSCREEN;
     if (vid_settings.use_vsync == 0)
         flags |= SDL_ASYNCBLIT;
+    sdl_requested_flags = flags;
     screen_surface = SDL_SetVideoMode(vid_settings.width, vid_settings.height, vid_settings.bpp, flags);
     if (screen_surface == nullptr)
         return vid_mode_no_match;

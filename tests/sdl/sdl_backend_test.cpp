@@ -34,6 +34,7 @@ protected:
 TEST_F(SdlBackend, PresetModeOpensWithoutSettingsFile)
 {
     ASSERT_EQ(vid_set_mode(""), 1);
+    EXPECT_EQ(sdl_requested_flags, 0x60000001u);   // a window with a hardware palette
     EXPECT_EQ(vid_settings.width, 800);
     EXPECT_EQ(vid_settings.height, 600);
     EXPECT_EQ(vid_settings.bpp, 8);
