@@ -204,7 +204,9 @@ int rand() { return rt_rand(random_state); }
 char* getenv(const char* name)
 {
     // The environment: NAME=value strings, each with its zero, and one more zero at the end; DOS
-    // keeps it within 32 KB.
+    // keeps it within 32 KB. A program started without one has segment 0 in its PSP.
+    if (dos_host.environment == 0)
+        return nullptr;
     const char* env = static_cast<const char*>(dos_pointer(dos_host.environment));
     const std::size_t name_length = rt_strlen(name);
     std::size_t i = 0;
