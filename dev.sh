@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 
 # Debian packages the build, the demo and the tests need.
 packages="g++ clang cmake ninja-build pkg-config libsdl1.2-compat-dev libgtest-dev libbenchmark-dev
-libclang-rt-14-dev zlib1g-dev seabios xvfb xauth x11-utils imagemagick"
+libclang-rt-14-dev zlib1g-dev seabios xvfb xauth x11-utils xdotool imagemagick ffmpeg valgrind
+nasm g++-multilib dosbox"
 
 install_missing() {
     missing=
@@ -40,11 +41,12 @@ test)
     ctest --test-dir build/test --output-on-failure -j "$jobs"
     # A short fuzzing run of the settings-file reader (clang, libFuzzer).
     ./fuzz/run.sh 30
-    # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+    # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (the DOSBox runs,
+    # the X-window checks and the generator comparisons do not change under them and are left out).
     cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF
     cmake --build build/sanitize
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E 'system.window_card|system.fonts_generated'
+        ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E 'window_card|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
     ;;
 *)
     echo "usage: ./dev.sh run | ./dev.sh test" >&2
