@@ -1,7 +1,9 @@
 #!/bin/sh
 # dev.sh -- set-up, build and run on a Debian 12 machine.
-#   ./dev.sh run    installs what is missing, builds a release build and runs tribute-sdl in a window
-#   ./dev.sh test   installs what is missing, builds and runs the whole test suite through CTest
+#   ./dev.sh run [sdl|pc|dos]   installs what is missing, builds a release build and runs the demo in a
+#                               window: tribute-sdl (default), tribute-pc (the simulated PC), or
+#                               tribute.exe in DOSBox
+#   ./dev.sh test               installs what is missing, builds and runs the whole test suite through CTest
 set -eu
 cd "$(dirname "$0")"
 
@@ -31,8 +33,24 @@ case "${1:-}" in
 run)
     install_missing
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF
-    cmake --build build/release --target tribute-sdl
-    exec ./build/release/tribute-sdl
+    case "${2:-sdl}" in
+    sdl)
+        cmake --build build/release --target tribute-sdl
+        exec ./build/release/tribute-sdl
+        ;;
+    pc)
+        cmake --build build/release --target tribute-pc
+        exec ./build/release/tribute-pc
+        ;;
+    dos)
+        cmake --build build/release --target tribute_dos
+        exec dosbox -exit build/release/dos-image/tribute.exe
+        ;;
+    *)
+        echo "usage: ./dev.sh run [sdl|pc|dos]" >&2
+        exit 2
+        ;;
+    esac
     ;;
 test)
     install_missing
@@ -49,7 +67,7 @@ test)
         ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E 'window_card|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
     ;;
 *)
-    echo "usage: ./dev.sh run | ./dev.sh test" >&2
+    echo "usage: ./dev.sh run [sdl|pc|dos] | ./dev.sh test" >&2
     exit 2
     ;;
 esac
