@@ -12,14 +12,7 @@ void BM_WholeDemo(benchmark::State& state)
 {
     for (auto _ : state) {
         restore_loaded_state();
-        demo_start_up();
-        demo_title_cards();
-        demo_flight();
-        demo_approach();
-        demo_flash();
-        demo_credits();
-        demo_scroller();
-        demo_picture();
+        demo_scenes();
         vid_shutdown();   // the closing message is left out
     }
 }

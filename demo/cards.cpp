@@ -58,7 +58,7 @@ void demo_end()
     std::fflush(stdout);
 }
 
-int demo_main()
+void demo_scenes()
 {
     demo_start_up();
     demo_title_cards();
@@ -68,6 +68,11 @@ int demo_main()
     demo_credits();
     demo_scroller();
     demo_picture();
+}
+
+int demo_main()
+{
+    demo_scenes();
     demo_end();
     return 0;
 }

@@ -138,6 +138,8 @@ void demo_credits();
 void demo_scroller();
 void demo_picture();
 void demo_end();
+// Start-up, the cards and every scene up to the picture's fade: all of the demo but its end.
+void demo_scenes();
 
 // Runs the whole demo from gfx_init to the closing message; returns the exit status.
 int demo_main();

@@ -150,6 +150,8 @@ int vid_set_color(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8
 void vid_shutdown();
 // A font of the given size with codes 0 to 255 (heights 8, 14 and 16).
 vid_font vid_select_font(std::uint8_t width, std::uint8_t height);
+// The record every back-end's vid_select_font starts from: the sizes, codes 0 to 255, no glyphs yet.
+vid_font vid_blank_font(std::uint8_t width, std::uint8_t height);
 // The platform's millisecond wait, which the demo calls as gfx_delay.
 void vid_delay(std::uint32_t ms);
 

@@ -1,5 +1,18 @@
 // vid_text.cpp -- bitmap text: glyphs of current_font drawn pixel by pixel, with no background.
+#include <cstring>
+
 #include "vid.h"
+
+vid_font vid_blank_font(std::uint8_t width, std::uint8_t height)
+{
+    vid_font f;
+    f.glyph_width = width;
+    f.glyph_height = height;
+    f.first_code = 0;
+    f.last_code = 255;
+    std::memset(f.glyphs, 0, sizeof f.glyphs);
+    return f;
+}
 
 void vid_draw_char(int x, int y, std::uint8_t code, std::uint8_t colour)
 {

@@ -5,12 +5,7 @@
 
 vid_font vid_select_font(std::uint8_t width, std::uint8_t height)
 {
-    vid_font f;
-    f.glyph_width = width;
-    f.glyph_height = height;
-    f.first_code = 0;
-    f.last_code = 255;
-    std::memset(f.glyphs, 0, sizeof f.glyphs);
+    vid_font f = vid_blank_font(width, height);
     // int 10h AX = 1130h: BH = 3 gives the 8 x 8 set, 2 the 8 x 14 set, 6 the 8 x 16 set, in ES:BP.
     std::uint8_t which = 0;
     if (height == 8)

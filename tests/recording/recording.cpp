@@ -113,17 +113,9 @@ void vid_shutdown()
 vid_font vid_select_font(std::uint8_t width, std::uint8_t height)
 {
     ++rec.font_calls;
-    vid_font f{};
-    f.glyph_width = width;
-    f.glyph_height = height;
-    f.first_code = 0;
-    f.last_code = 255;
-    if (height == 8)
-        std::memcpy(f.glyphs, vga_font_8x8, sizeof vga_font_8x8);
-    else if (height == 14)
-        std::memcpy(f.glyphs, vga_font_8x14, sizeof vga_font_8x14);
-    else if (height == 16)
-        std::memcpy(f.glyphs, vga_font_8x16, sizeof vga_font_8x16);
+    vid_font f = vid_blank_font(width, height);
+    if (const std::uint8_t* glyphs = vga_font_for_height(height))
+        std::memcpy(f.glyphs, glyphs, 256u * height);
     return f;
 }
 
