@@ -3,6 +3,26 @@
 
 #include "vid.h"
 
+namespace {
+
+// One row of a rectangle. Short rows, the ridge bars and the picture's squares, are stored as 8-byte
+// words (the last one overlapping) instead of a call to memset per row.
+inline void fill_row(std::uint8_t* row, std::size_t length, std::uint8_t colour, std::uint64_t pattern)
+{
+    if (length < 8) {
+        for (std::size_t i = 0; i < length; ++i)
+            row[i] = colour;
+    } else if (length <= 64) {
+        for (std::size_t i = 0; i + 8 < length; i += 8)
+            std::memcpy(row + i, &pattern, 8);
+        std::memcpy(row + length - 8, &pattern, 8);
+    } else {
+        std::memset(row, colour, length);
+    }
+}
+
+}  // namespace
+
 struct vid_settings vid_settings;
 struct vid_info vid_info;
 std::uint8_t* back_buffer;
@@ -33,8 +53,9 @@ void vid_fill_rect(int x1, int y1, int x2, int y2, std::uint8_t colour)
         return;
     const std::size_t row_length = std::size_t(x2 - x1 + 1);
     std::uint8_t* row = back_buffer + std::size_t(y1) * vid_settings.width + std::size_t(x1);
+    const std::uint64_t pattern = 0x0101010101010101ull * colour;
     for (int y = y1; y <= y2; ++y, row += vid_settings.width)
-        std::memset(row, colour, row_length);
+        fill_row(row, row_length, colour, pattern);
 }
 
 void vid_put_pixel(int x, int y, std::uint8_t colour)

@@ -135,6 +135,19 @@ TEST_F(Screen, VidFillRectOrdersAndClampsCorners)
     EXPECT_EQ(pixels_of(5).count, 0);
 }
 
+TEST_F(Screen, VidFillRectFillsEveryRowLengthExactly)
+{
+    // Short rows take a word-wise path: every length must cover its bytes and nothing beside them.
+    for (int length = 1; length <= 80; ++length) {
+        for (int x = 795 - length; x <= 797 - length; ++x) {
+            gfx_clear(0, 0);
+            vid_fill_rect(x, 3, x + length - 1, 4, 7);
+            SCOPED_TRACE(testing::Message() << "length " << length << " at " << x);
+            expect_filled(7, x, 3, x + length - 1, 4);
+        }
+    }
+}
+
 TEST_F(Screen, ClearSetsTheWholeMode)
 {
     gfx_clear(3, 0);
