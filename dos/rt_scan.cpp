@@ -94,27 +94,27 @@ bool read_float(const char*& p, int width, long double& value)
     int kept = 0;
     int exponent = 0;
     bool any = false;
+    // Takes a digit into the mantissa while it has room; false when the digit was dropped.
+    const auto keep_digit = [&](char digit) {
+        if (kept >= 19)
+            return false;
+        mantissa = mantissa * 10 + unsigned(digit - '0');
+        if (mantissa != 0)
+            ++kept;
+        return true;
+    };
     for (; left != 0 && *p >= '0' && *p <= '9'; ++p, --left) {
         any = true;
-        if (kept < 19) {
-            mantissa = mantissa * 10 + unsigned(*p - '0');
-            if (mantissa != 0)
-                ++kept;
-        } else {
+        if (!keep_digit(*p))
             ++exponent;
-        }
     }
     if (left != 0 && *p == '.') {
         ++p;
         --left;
         for (; left != 0 && *p >= '0' && *p <= '9'; ++p, --left) {
             any = true;
-            if (kept < 19) {
-                mantissa = mantissa * 10 + unsigned(*p - '0');
-                if (mantissa != 0)
-                    ++kept;
+            if (keep_digit(*p))
                 --exponent;
-            }
         }
     }
     if (!any)
