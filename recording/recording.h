@@ -1,5 +1,5 @@
-// recording.h -- a back-end for tests: the contract over a heap buffer with a virtual clock, recording
-// every present, palette write and wait so that whole scenes run headless in milliseconds.
+// recording.h -- the recording back-end: the contract over a heap buffer with a virtual clock, recording
+// every present, palette write and wait, so whole scenes run headless in milliseconds (tests, tools, the export).
 #pragma once
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vid.h"
+#include "vid_timeline.h"
 
 using rec_rgb = std::array<std::uint8_t, 3>;
 using rec_palette = std::array<rec_rgb, 256>;
@@ -15,6 +16,7 @@ using rec_palette = std::array<rec_rgb, 256>;
 struct rec_present {
     std::uint32_t index;                 // 0 for the first present of the run
     std::uint64_t time_ms;               // virtual time when it was presented
+    std::int64_t ticks;                  // when it is shown on the reference timeline
     int wait;                            // vid_flip's argument
     std::uint64_t frame_hash;            // FNV-1a of the whole frame
     rec_palette palette;                 // the palette it was shown with
@@ -24,11 +26,13 @@ struct rec_present {
 struct rec_palette_write {
     std::uint64_t time_ms;
     std::uint8_t index, r, g, b;
+    std::int64_t ticks = 0;  // on the reference timeline
 };
 
 struct rec_wait {
     std::uint64_t time_ms;   // virtual time when the wait began
     std::uint32_t ms;
+    std::int64_t ticks = 0;  // when it began on the reference timeline
 };
 
 enum class rec_kind : std::uint8_t { present, palette_write, wait };
@@ -43,6 +47,7 @@ struct recording {
 
     // What was seen.
     std::uint64_t now_ms = 0;
+    vid_timeline timeline;                   // the same run on the reference timeline
     std::vector<rec_present> presents;
     std::vector<rec_palette_write> palette_writes;
     std::vector<rec_wait> waits;

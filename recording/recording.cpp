@@ -84,6 +84,7 @@ int vid_flip(int wait)
     p.index = std::uint32_t(rec.presents.size());
     p.time_ms = rec.now_ms;
     p.wait = wait;
+    p.ticks = vid_timeline_present(rec.timeline, wait);
     p.frame_hash = rec_hash(back_buffer, vid_settings.frame_size);
     p.palette = rec.palette;
     if (rec.keep_frame && rec.keep_frame(p.index))
@@ -98,7 +99,7 @@ int vid_set_color(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8
 {
     note_after_shutdown();
     rec.palette[index] = {r, g, b};
-    rec.palette_writes.push_back({rec.now_ms, index, r, g, b});
+    rec.palette_writes.push_back({rec.now_ms, index, r, g, b, rec.timeline.now});
     rec.events.push_back(rec_kind::palette_write);
     return 0;
 }
@@ -122,7 +123,8 @@ vid_font vid_select_font(std::uint8_t width, std::uint8_t height)
 void vid_delay(std::uint32_t ms)
 {
     note_after_shutdown();
-    rec.waits.push_back({rec.now_ms, ms});
+    rec.waits.push_back({rec.now_ms, ms, rec.timeline.now});
+    vid_timeline_wait(rec.timeline, ms);
     rec.events.push_back(rec_kind::wait);
     rec.now_ms += ms;
 }
