@@ -9,8 +9,11 @@
 ;   int 2Fh  4300h and 4310h (the XMS driver's presence and entry); anything else to the BIOS
 ;   XMS      one block of the memory above 1 MB as the BIOS reports it, moved by int 15h AH = 87h,
 ;            A20 by int 15h AX = 2401h, port 92h or the keyboard controller
-;   int 15h  AH = 86h waits of half a second or more are announced on COM1 ("host: wait N ms")
-;            before the BIOS waits, so that a test knows the screen holds still; all else to the BIOS
+;   int 15h  AH = 86h waits of half a second or more are announced on COM1 before the BIOS waits,
+;            "host: wait N ms, video set up at tick T", so that a test knows the screen holds still;
+;            all else to the BIOS. T is the BIOS tick count (0040:006Ch) as the last int 10h call
+;            other than the bank switch returned: protected-mode code runs with interrupts off, so a
+;            program that seeds from the tick count after setting up its display reads T.
 ; At the end the status is printed, written to port F4h (an emulator's exit device: QEMU ends with
 ; 2 x status + 1) and, where the machine goes on, a key restarts it.
 ;
@@ -45,12 +48,18 @@ host_start:
         mov [old_int15], ax
         mov ax, [es:15h * 4 + 2]
         mov [old_int15 + 2], ax
+        mov ax, [es:10h * 4]
+        mov [old_int10], ax
+        mov ax, [es:10h * 4 + 2]
+        mov [old_int10 + 2], ax
         mov ax, [es:2Fh * 4]
         mov [old_int2f], ax
         mov ax, [es:2Fh * 4 + 2]
         mov [old_int2f + 2], ax
         mov word [es:15h * 4], int15_handler
         mov [es:15h * 4 + 2], cs
+        mov word [es:10h * 4], int10_handler
+        mov [es:10h * 4 + 2], cs
         mov word [es:21h * 4], int21_handler
         mov [es:21h * 4 + 2], cs
         mov word [es:2Fh * 4], int2f_handler
@@ -290,6 +299,28 @@ int2f_handler:
         mov bx, xms_entry
         iret
 
+; int 10h: the BIOS's, noting the tick count as each call but the bank switch returns.
+int10_handler:
+        cmp ax, 4F05h
+        jne .note
+        jmp far [cs:old_int10]
+.note:  pushf
+        call far [cs:old_int10]
+        pushf
+        push ds
+        push ax
+        xor ax, ax
+        mov ds, ax
+        cli
+        mov ax, [46Ch]
+        mov [cs:setup_tick], ax
+        mov ax, [46Eh]
+        mov [cs:setup_tick + 2], ax
+        pop ax
+        pop ds
+        popf
+        retf 2                                  ; with the flags the BIOS returned
+
 ; int 15h: long waits announced, then everything to the BIOS.
 int15_handler:
         cmp ah, 86h
@@ -318,6 +349,11 @@ int15_handler:
         mov ax, bx
         div si
         call serial_decimal
+        mov si, msg_wait_tick
+        call serial_text
+        mov ax, [setup_tick]
+        mov dx, [setup_tick + 2]
+        call serial_decimal32
         mov si, msg_wait_end
         call serial_text
         pop ds
@@ -539,6 +575,38 @@ decimal:
         pop bx
         pop ax
         pop si
+        ret
+
+; DX:AX in decimal to COM1, in 16-bit divisions.
+serial_decimal32:
+        push ax
+        push bx
+        push cx
+        push dx
+        push si
+        mov bx, 10
+        xor cx, cx
+.digit: mov si, ax
+        mov ax, dx
+        xor dx, dx
+        div bx                                  ; the high word's quotient, remainder in DX
+        xchg ax, si
+        div bx                                  ; the low word's, with that remainder on top
+        push dx
+        inc cx
+        mov dx, si
+        mov si, ax
+        or si, dx
+        jnz .digit
+.put:   pop ax
+        add al, '0'
+        call serial_char
+        loop .put
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        pop ax
         ret
 
 ; The zero-terminated text at DS:SI to standard output.
@@ -996,13 +1064,16 @@ section hostdata start=512+host_code_size vstart=host_code_size
 
 msg_bad_program db 'The boot disk holds no program the host can start.', 13, 10, 0
 msg_wait        db 'host: wait ', 0
-msg_wait_end    db ' ms', 13, 10, 0
+msg_wait_tick   db ' ms, video set up at tick ', 0
+msg_wait_end    db 13, 10, 0
 msg_end_1       db 13, 10, 'tribute has ended with status ', 0
 msg_end_2       db '.', 13, 10, 'The computer may be switched off now, or restarted with any key.', 13, 10, 0
 
 align 4
 old_int15       dd 0
 old_int2f       dd 0
+old_int10       dd 0
+setup_tick      dd 0
 program_entry   dd 0
 module_paragraphs dw 0
 com1            dw 0
