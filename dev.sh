@@ -1,8 +1,8 @@
 #!/bin/sh
 # dev.sh -- set-up, build and run on a Debian 12 machine.
-#   ./dev.sh run [sdl|pc|dos]   installs what is missing, builds a release build and runs the demo in a
-#                               window: tribute-sdl (default), tribute-pc (the simulated PC), or
-#                               tribute.exe in DOSBox
+#   ./dev.sh run [sdl|pc|dos|boot]  installs what is missing, builds a release build and runs the demo
+#                               in a window: tribute-sdl (default), tribute-pc (the simulated PC),
+#                               tribute.exe in DOSBox, or the boot disk tribute.img in QEMU
 #   ./dev.sh test               installs what is missing, builds and runs the whole test suite through CTest
 set -eu
 cd "$(dirname "$0")"
@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 # Debian packages the build, the demo and the tests need.
 packages="g++ clang cmake ninja-build pkg-config libsdl1.2-compat-dev libgtest-dev libbenchmark-dev
 libclang-rt-14-dev zlib1g-dev seabios xvfb xauth x11-utils xdotool imagemagick ffmpeg valgrind
-nasm g++-multilib dosbox"
+nasm g++-multilib dosbox qemu-system-x86 qemu-system-gui python3"
 
 install_missing() {
     missing=
@@ -46,8 +46,15 @@ run)
         cmake --build build/release --target tribute_dos
         exec dosbox -exit build/release/dos-image/tribute.exe
         ;;
+    boot)
+        # COM1 on the terminal; the host's exit device ends QEMU with 2 x status + 1.
+        cmake --build build/release --target tribute_boot
+        exec qemu-system-i386 -accel tcg -vga std,retrace=precise -snapshot \
+            -drive file=build/release/boot/tribute.img,format=raw -serial stdio \
+            -device isa-debug-exit,iobase=0xf4,iosize=0x04
+        ;;
     *)
-        echo "usage: ./dev.sh run [sdl|pc|dos]" >&2
+        echo "usage: ./dev.sh run [sdl|pc|dos|boot]" >&2
         exit 2
         ;;
     esac
@@ -64,10 +71,10 @@ test)
     cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF
     cmake --build build/sanitize
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E 'window_card|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
+        ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E 'window_card|fonts_generated|tables_generated|dosbox|dos_build|pc.video|boot'
     ;;
 *)
-    echo "usage: ./dev.sh run [sdl|pc|dos] | ./dev.sh test" >&2
+    echo "usage: ./dev.sh run [sdl|pc|dos|boot] | ./dev.sh test" >&2
     exit 2
     ;;
 esac
