@@ -28,6 +28,7 @@ protected:
         vbe_saved_bios_mode = 3;
         vbe_bank_size = 0;
         vbe_bank_count = 0;
+        vbe_bank_remainder = 0;
         vbe_current_bank = 0;
         vbe_lfb_selector = 0;
         vbe_lfb_address = 0;
