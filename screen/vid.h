@@ -20,7 +20,6 @@ struct vid_settings {
     std::uint16_t bytes_per_pixel;
     std::uint16_t bytes_per_line;
     float aspect;               // width / height x 0.75
-    std::uint32_t bank_remainder;  // bytes of the last, partial bank in a banked VESA mode
 };
 
 // One row of the controller's mode table.
@@ -128,6 +127,11 @@ struct vid_timings {
 // a zero product of the totals or a rate outside the signed 32-bit range gives a rate of 0.
 crtc_block vid_build_crtc(const vid_timings& timings);
 
+// Results of vid_detect.
+constexpr int vid_detect_found = 0;
+constexpr int vid_detect_call_failed = 1;
+constexpr int vid_detect_bad_signature = 2;
+constexpr int vid_detect_no_memory = 3;
 // Results of vid_set_mode.
 constexpr int vid_mode_file_read = 0;
 constexpr int vid_mode_no_file = 1;

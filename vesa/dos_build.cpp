@@ -13,7 +13,7 @@ std::uint32_t seed_from_ticks()
 {
     std::uint8_t bytes[4];
     dos_read_conventional(bios_tick_count, bytes, sizeof bytes);
-    return load_le32(bytes);
+    return vbe_load_le32(bytes);
 }
 
 }  // namespace

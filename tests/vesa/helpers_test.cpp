@@ -52,9 +52,9 @@ TEST_F(VbeHelpers, ProcessorIdentification)
 TEST_F(VbeHelpers, BiosSetModeIsAh0)
 {
     start("s3");
-    vid_bios_set_mode(0x13);
+    vbe_bios_set_mode(0x13);
     EXPECT_EQ(interrupts(0x0013).size(), 1u);
-    EXPECT_EQ(vid_bios_get_mode(), 0x13);
+    EXPECT_EQ(vbe_bios_get_mode(), 0x13);
     EXPECT_EQ(pc.display.width, 320);
 }
 
