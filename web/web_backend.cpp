@@ -21,11 +21,12 @@ namespace {
 // The page's side. The page hands the module its canvas (Module.canvas) and, when it keeps one, a
 // timing log (Module.timing) of every present's and wait's time on its clock beside its reference tick.
 
-// 0 with the canvas and its 2D context kept, 1 when the page has no canvas, 2 when it gives no 2D context.
+// 1 with the canvas and its 2D context kept; 0 when the page has no canvas or the canvas gives no
+// 2D context (it already holds another kind, or the browser has none).
 EM_JS(int, js_probe, (), {
     var canvas = Module['canvas'];
     if (!canvas || typeof canvas.getContext !== 'function')
-        return 1;
+        return 0;
     var context = null;
     try {
         context = canvas.getContext('2d', {alpha: false});
@@ -33,9 +34,9 @@ EM_JS(int, js_probe, (), {
         context = null;
     }
     if (!context)
-        return 2;
+        return 0;
     Module['web'] = {canvas: canvas, context: context, image: null};
-    return 0;
+    return 1;
 });
 
 // The browser's own name, cut to fit size bytes with its terminator.
@@ -155,9 +156,8 @@ void web_paint()
 
 int vid_detect()
 {
-    const int found = js_probe();
-    if (found != 0)
-        return found;
+    if (!js_probe())
+        return vid_detect_call_failed;
     free_texts();
     std::memset(&vid_info, 0, sizeof vid_info);
     // Below 3.0, as the SDL back-end reports: a canvas has no CRTC timings.
@@ -178,13 +178,13 @@ int vid_detect()
     std::memcpy(vid_info.signature, "WEB", 4);
     // The memory the canvas holds for the preset mode's RGBA pixels.
     vid_info.memory_kb = 800u * 600u * 4u / 1024u;
-    return 0;
+    return vid_detect_found;
 }
 
 int vid_set_mode(const char* /*settings_path*/)
 {
     free_frames();
-    if (vid_detect() != 0)
+    if (vid_detect() != vid_detect_found)
         return vid_mode_no_display;
     // A page has no files, so there is no settings file to read: the reader's answer for a file that
     // does not open, with no CRTC timings.
