@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "vga_fonts.h"
+#include "vga_font_record.h"
 #include "vid.h"
 #include "vid_timeline.h"
 
@@ -258,10 +258,4 @@ void vid_shutdown()
     free_texts();
 }
 
-vid_font vid_select_font(std::uint8_t width, std::uint8_t height)
-{
-    vid_font f = vid_blank_font(width, height);
-    if (const std::uint8_t* glyphs = vga_font_for_height(height))
-        std::memcpy(f.glyphs, glyphs, 256u * height);
-    return f;
-}
+vid_font vid_select_font(std::uint8_t width, std::uint8_t height) { return vga_font_record(width, height); }

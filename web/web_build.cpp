@@ -12,4 +12,4 @@ std::uint32_t seed_from_clock() { return std::uint32_t(emscripten_get_now()); }
 
 }  // namespace
 
-const vid_build_traits vid_build = {1, 0, 1, 0, seed_from_clock};
+const vid_build_traits vid_build = vid_sdl_form(seed_from_clock);
