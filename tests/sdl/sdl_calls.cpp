@@ -12,6 +12,8 @@ std::vector<sdl_shown> sdl_flips;
 std::vector<std::uint64_t> sdl_delay_palettes;
 bool sdl_calls_skip_delays = false;
 std::uint32_t sdl_calls_ticks = 1234;
+std::int64_t (*sdl_calls_now)() = nullptr;
+std::vector<std::int64_t> sdl_set_colors_at;
 
 namespace {
 
@@ -109,7 +111,7 @@ int __wrap_SDL_Flip(SDL_Surface* surface)
 {
     note("SDL_Flip");
     const std::size_t size = std::size_t(surface->pitch) * std::size_t(surface->h);
-    sdl_flips.push_back({fnv(fnv_start, surface->pixels, size), sdl_palette_hash()});
+    sdl_flips.push_back({fnv(fnv_start, surface->pixels, size), sdl_palette_hash(), sdl_calls_now ? sdl_calls_now() : 0});
     return __real_SDL_Flip(surface);
 }
 
@@ -120,6 +122,7 @@ int __wrap_SDL_SetColors(SDL_Surface* surface, SDL_Color* colours, int first, in
         line += " " + std::to_string(colours[i].r) + " " + std::to_string(colours[i].g) + " " +
                 std::to_string(colours[i].b);
     sdl_calls.push_back(line);
+    sdl_set_colors_at.push_back(sdl_calls_now ? sdl_calls_now() : 0);
     return __real_SDL_SetColors(surface, colours, first, count);
 }
 
