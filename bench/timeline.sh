@@ -23,6 +23,7 @@ export DISPLAY=$display
 for i in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 LD_PRELOAD=$shim TRIBUTE_SDL_TIMING=$work/timing.txt "$binary" >/dev/null
 awk '
+BEGIN { scenes = 0; refs = 0; flips = 0 }
 FNR == NR && $1 == "scene" { name[scenes] = $2; start[scenes] = $3; end[scenes] = $4; first[scenes] = $5; scenes++; next }
 FNR == NR && $1 == "present" { ref[refs++] = $2; next }
 FNR == NR && $1 == "ticks_per_second" { tps = $2; next }

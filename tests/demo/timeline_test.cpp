@@ -4,6 +4,7 @@
 
 #include "demo.h"
 #include "recording.h"
+#include "reference_timeline.h"
 #include "vid_timeline.h"
 
 namespace {
@@ -36,37 +37,15 @@ TEST(Timeline, PresentsGoToTheNextRetraceStrictlyAfterNow)
     EXPECT_DOUBLE_EQ(vid_ticks_to_ms(vid_first_retrace), 955.0 / 70.0);
 }
 
-struct scene_span {
-    const char* name;
-    void (*run)();
-    std::int64_t start[2], end[2];   // ticks: tribute-dos's form, tribute-sdl's form
-    std::size_t presents;
-};
-
-// Card 1 of tribute-sdl presents after its first fade step, one retrace before tribute-dos's card 1
-// ends; from there on tribute-sdl runs one period (1000 ticks) ahead of tribute-dos.
-const scene_span scenes[] = {
-    {"start-up", demo_start_up, {0, 0}, {0, 0}, 0},
-    {"title cards", demo_title_cards, {0, 0}, {783955, 782955}, 6},
-    {"flight", demo_flight, {783955, 782955}, {2120805, 2119805}, 299},
-    {"approach", demo_approach, {2120805, 2119805}, {2876055, 2875055}, 252},
-    {"flash and wipes", demo_flash, {2876055, 2875055}, {3372155, 3371155}, 247},
-    {"credits", demo_credits, {3372155, 3371155}, {3718955, 3717955}, 3},
-    {"scroller", demo_scroller, {3718955, 3717955}, {5709955, 5708955}, 1991},
-    {"picture", demo_picture, {5709955, 5708955}, {6093155, 6092155}, 120},
-    {"end", demo_end, {6093155, 6092155}, {6093155, 6092155}, 0},
-};
-
 TEST(Timeline, EveryScenesStartAndEndAndTheWholeRun)
 {
     rec_reset();
     const int form = vid_build.palette_column;
     testing::internal::CaptureStdout();
-    for (const scene_span& s : scenes) {
+    for (const reference_scene& s : reference_scenes) {
         const std::size_t first = rec.presents.size();
         EXPECT_EQ(rec.timeline.now, s.start[form]) << s.name;
         s.run();
-        EXPECT_EQ(rec.timeline.now, s.end[form]) << s.name;
         EXPECT_EQ(rec.presents.size() - first, s.presents) << s.name;
         std::printf("%-16s %10.4f to %10.4f s\n", s.name, vid_ticks_to_seconds(s.start[form]),
                     vid_ticks_to_seconds(rec.timeline.now));
@@ -74,6 +53,7 @@ TEST(Timeline, EveryScenesStartAndEndAndTheWholeRun)
     const std::string table = testing::internal::GetCapturedStdout();
     std::fputs(table.c_str(), stderr);
     // The whole run: from the mode set to the shutdown after the closing fade, about 87 s.
+    EXPECT_EQ(rec.timeline.now, std::end(reference_scenes)[-1].start[form]);
     EXPECT_EQ(rec.timeline.now, form == 1 ? 6092155 : 6093155);
 
     // Every present waits for a retrace strictly after what came before it; every wait and palette
