@@ -29,3 +29,4 @@ inline const reference_scene reference_scenes[] = {
     {"picture", demo_picture, {5709955, 5708955}, 120},
     {"end", demo_end, {6093155, 6092155}, 0},
 };
+static_assert(sizeof reference_scenes / sizeof reference_scenes[0] == demo_scene_count);

@@ -1,4 +1,5 @@
-// sdl_main.cpp -- tribute-sdl: the demo through the SDL back-end, paced as TRIBUTE_PACING asks.
+// tribute_sdl_main.cpp -- the entry of tribute-sdl: the pace TRIBUTE_PACING asks for and the stop signals
+// caught before SDL starts, then the demo on the SDL back-end.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
