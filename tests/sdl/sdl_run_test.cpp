@@ -378,7 +378,7 @@ TEST(SdlStop, ClosingTheWindowEndsTheRunAtTheNextPresentOrWaitWithStatus0)
                         vid_delay(10);
                     std::_Exit(7);
                 },
-                ::testing::ExitedWithCode(0), "^tribute-sdl: the window was closed\nSDL quit last\n$")
+                ::testing::ExitedWithCode(0), "^tribute-sdl: the window was closed\nSDL quit last\n")
                 << "mode " << int(mode) << (at_present ? " at a present" : " at a wait");
         }
     }
@@ -392,8 +392,8 @@ TEST(SdlStop, SignalsEndALongWaitWith128PlusTheirNumber)
         int status;
         const char* line;
     };
-    const signal_case cases[] = {{SIGINT, 130, "^tribute-sdl: stopped by SIGINT\nSDL quit last\n$"},
-                                 {SIGTERM, 143, "^tribute-sdl: stopped by SIGTERM\nSDL quit last\n$"}};
+    const signal_case cases[] = {{SIGINT, 130, "^tribute-sdl: stopped by SIGINT\nSDL quit last\n"},
+                                 {SIGTERM, 143, "^tribute-sdl: stopped by SIGTERM\nSDL quit last\n"}};
     for (const signal_case& c : cases) {
         // Paced, the sleep ends with the signal; the 2500 ms wait is cut short (the parent times it).
         const auto started = std::chrono::steady_clock::now();

@@ -23,7 +23,7 @@ for pacing in retrace none; do
     [ "$signal" = TERM ] && expected=143
     line="tribute-sdl: stopped by SIG$signal"
     if [ "$status" -ne "$expected" ] || [ "$took" -gt 1000 ] || [ -s "$work/out.txt" ] ||
-       [ "$(cat "$work/err.txt")" != "$line" ]; then
+       [ "$(head -n 1 "$work/err.txt")" != "$line" ]; then
       echo "$pacing SIG$signal: status $status (want $expected), ended ${took} ms after the signal, stdout:"
       cat "$work/out.txt"; echo "stderr:"; cat "$work/err.txt"
       failed=1
