@@ -19,9 +19,10 @@ struct pc_options {
 bool pc_power_on(const pc_options& options, std::string& error);
 // Ends the recording (the file is complete afterwards) and closes the monitor window.
 void pc_power_off();
-// At the program's exit: ends the recording only. The window goes with the process; its connection
-// may already be lost (the window system gone), and closing it then would never return.
-void pc_power_off_at_exit();
+// Ends the recording only, as the program exits: the window goes with the process; its connection may
+// already be lost (the window system gone), and closing it then would never return. False with a
+// message when the recording is not whole (a write failed, or it reached a limit of its format).
+bool pc_end_recording(std::string& error);
 
 // The machine's settings from the environment (TRIBUTE_PC_PROFILE, TRIBUTE_PC_CLOCK,
 // TRIBUTE_PC_MONITOR, TRIBUTE_PC_RECORD); false with a message in error when one is not understood.
