@@ -24,6 +24,6 @@ void pc_power_off();
 // message when the recording is not whole (a write failed, or it reached a limit of its format).
 bool pc_end_recording(std::string& error);
 
-// The machine's settings from the environment (TRIBUTE_PC_PROFILE, TRIBUTE_PC_CLOCK,
+// The machine's options from the environment (TRIBUTE_PC_PROFILE, TRIBUTE_PC_CLOCK,
 // TRIBUTE_PC_MONITOR, TRIBUTE_PC_RECORD); false with a message in error when one is not understood.
 bool pc_options_from_environment(pc_options& options, std::string& error);
