@@ -1,23 +1,19 @@
 #!/bin/sh
-# fuzz/run.sh SECONDS -- builds the fuzz targets with clang and runs each for SECONDS: the settings-file
-# reader, then the recording reader. Exits non-zero when the fuzzer finds a crash, an overrun, a leak,
-# undefined behaviour, a scanner that disagrees with the C library or a recording read past its
-# limits; the input that did it is left in build/fuzz/.
+# fuzz/run.sh SECONDS -- builds the fuzz targets (the CMake project fuzz/, with clang) in build/fuzz and
+# runs each for SECONDS: the settings-file reader, then the recording reader. Exits non-zero when the
+# fuzzer finds a crash, an overrun, a leak, undefined behaviour, a scanner that disagrees with the C
+# library or a recording read past its limits; the input that did it is left in build/fuzz/.
 set -eu
 seconds=${1:?usage: fuzz/run.sh SECONDS}
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
 out=$top/build/fuzz
-flags="-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
+cmake -S "$here" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ > /dev/null
+cmake --build "$out" --target settings_fuzz replay_fuzz
 mkdir -p "$out/corpus" "$out/replay_corpus" "$out/replay_seeds"
-# shellcheck disable=SC2086
-clang++ $flags -I"$top/screen" -I"$top/tests/settings" \
-    "$here/settings_fuzz.cpp" "$top/screen/vid_settings_file.cpp" -o "$out/settings_fuzz"
-# shellcheck disable=SC2086
-clang++ $flags -I"$top/pc" "$here/replay_fuzz.cpp" "$top/pc/pc_replay.cpp" -o "$out/replay_fuzz"
 # The recording reader's seeds: records of the demo's own recording (replay_corpus/demo_records.tpr:
-# its first 30 records, three later scanouts that change rows, and its last record) and the recordings the
-# tests make by hand.
+# its first 30 records, three later scanouts that change rows, and its last record) and the recordings
+# the tests make by hand.
 (. "$top/tests/pc/crafted_recordings.sh" && crafted_recordings "$out/replay_seeds")
 # New inputs go to build/fuzz/corpus and build/fuzz/replay_corpus; the checked-in seeds are only read.
 "$out/settings_fuzz" -max_total_time="$seconds" -timeout=10 -dict="$here/settings.dict" \
