@@ -1,0 +1,71 @@
+// web_pace_test.cpp -- the page's pace against a made-up clock: deadlines on the reference timeline,
+// late frames caught up without drift, and a fresh start after the page was away.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "web_pace.h"
+
+namespace {
+
+constexpr double period_ms = 1000.0 / 70;
+
+// The back-end's loop reduced to its clock: each present sleeps to its deadline (or not at all when
+// it is late), then the frame's drawing takes draw_ms; stall_ms is added once, before present stall_at.
+struct run {
+    web_pace pace;
+    double now = 1000;
+    std::vector<double> shown;
+
+    void presents(int count, double draw_ms, int stall_at = -1, double stall_ms = 0)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (i == stall_at)
+                now += stall_ms;
+            const double deadline = web_pace_deadline(pace, vid_timeline_present(pace.timeline, 1), now);
+            now = std::max(now, deadline);
+            shown.push_back(now);
+            now += draw_ms;
+        }
+    }
+};
+
+TEST(WebPace, DeadlinesAreTheTimelineOnTheClock)
+{
+    web_pace pace;
+    web_pace_start(pace, 500);
+    EXPECT_DOUBLE_EQ(web_pace_deadline(pace, vid_timeline_present(pace.timeline, 1), 500), 500 + period_ms);
+    EXPECT_DOUBLE_EQ(web_pace_deadline(pace, vid_timeline_wait(pace.timeline, 40), 510), 500 + period_ms + 40);
+    EXPECT_DOUBLE_EQ(web_pace_deadline(pace, vid_timeline_present(pace.timeline, 1), 560), 500 + 4 * period_ms);
+    EXPECT_DOUBLE_EQ(pace.origin_ms, 500);
+}
+
+TEST(WebPace, LateFramesAreCaughtUpWithoutDrift)
+{
+    // Stalls up to the limit are caught up: the frames after them land on their own retraces again.
+    for (const double stall : {20.0, 100.0, web_resync_ms - 1}) {
+        run r;
+        web_pace_start(r.pace, r.now);
+        r.presents(200, 1, 50, stall);
+        EXPECT_DOUBLE_EQ(r.pace.origin_ms, 1000) << "stall " << stall;
+        EXPECT_GT(r.shown[50], 1000 + 51 * period_ms) << "stall " << stall;
+        EXPECT_DOUBLE_EQ(r.shown.back(), 1000 + 200 * period_ms) << "stall " << stall;
+    }
+}
+
+TEST(WebPace, StartsAgainAfterThePageWasAway)
+{
+    run r;
+    web_pace_start(r.pace, r.now);
+    r.presents(100, 1, 50, 3000);
+    // The frame after the gap is shown at once, and the rest keep one period apart from there, so
+    // that none is rushed through.
+    const double back = 1000 + 50 * period_ms + 1 + 3000;
+    EXPECT_DOUBLE_EQ(r.shown[50], back);
+    for (std::size_t i = 51; i < r.shown.size(); ++i)
+        EXPECT_NEAR(r.shown[i] - r.shown[i - 1], period_ms, 1e-9) << "present " << i;
+    EXPECT_DOUBLE_EQ(r.pace.origin_ms, back - 51 * period_ms);
+}
+
+}  // namespace
