@@ -38,11 +38,14 @@ def main():
     waits = [log['waits'][i:i + 4] for i in range(0, len(log['waits']), 4)]
     steps = [w[0] for w in waits if w[2] == STEP_MS and w[0] > back + 100]
     gaps = [b - a for a, b in zip(steps, steps[1:])]
+    # Racing through missed steps gives one yield each, a few ms apart; paced steps are 40 ms apart,
+    # less when one catches up a late timer.
+    span = steps[-1] - steps[0] if steps else 0
     good = (hidden == 'hidden' and shown == 'visible' and log['restarts'] >= 1 and len(steps) >= 10
-            and min(gaps) >= STEP_MS * 0.75 and not complaints)
-    print('%s hidden (%s), shown again (%s): the pace started again %d times; %d fade steps since, '
+            and min(gaps) >= 10 and span >= 0.9 * STEP_MS * (len(steps) - 1) and not complaints)
+    print('%s hidden (%s), shown again (%s): the pace started again %d times; %d fade steps since in %.0f ms, '
           'the shortest %.1f ms apart; console %s'
-          % ('ok  ' if good else 'FAIL', hidden, shown, log['restarts'], len(steps), min(gaps) if gaps else -1,
+          % ('ok  ' if good else 'FAIL', hidden, shown, log['restarts'], len(steps), span, min(gaps) if gaps else -1,
              complaints))
     return 0 if good else 1
 
