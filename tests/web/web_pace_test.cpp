@@ -17,13 +17,15 @@ struct run {
     web_pace pace;
     double now = 1000;
     std::vector<double> shown;
+    std::vector<std::int64_t> ticks;
 
     void presents(int count, double draw_ms, int stall_at = -1, double stall_ms = 0)
     {
         for (int i = 0; i < count; ++i) {
             if (i == stall_at)
                 now += stall_ms;
-            const double deadline = web_pace_deadline(pace, vid_timeline_present(pace.timeline, 1), now);
+            ticks.push_back(vid_timeline_present(pace.timeline, 1));
+            const double deadline = web_pace_deadline(pace, ticks.back(), now);
             now = std::max(now, deadline);
             shown.push_back(now);
             now += draw_ms;
@@ -35,9 +37,14 @@ TEST(WebPace, DeadlinesAreTheTimelineOnTheClock)
 {
     web_pace pace;
     web_pace_start(pace, 500);
-    EXPECT_DOUBLE_EQ(web_pace_deadline(pace, vid_timeline_present(pace.timeline, 1), 500), 500 + period_ms);
-    EXPECT_DOUBLE_EQ(web_pace_deadline(pace, vid_timeline_wait(pace.timeline, 40), 510), 500 + period_ms + 40);
-    EXPECT_DOUBLE_EQ(web_pace_deadline(pace, vid_timeline_present(pace.timeline, 1), 560), 500 + 4 * period_ms);
+    const std::int64_t first = vid_timeline_present(pace.timeline, 1);
+    EXPECT_DOUBLE_EQ(web_pace_deadline(pace, first, 500), 500 + vid_ticks_to_ms(first));
+    const std::int64_t wait_end = vid_timeline_wait(pace.timeline, 40);
+    EXPECT_DOUBLE_EQ(web_pace_deadline(pace, wait_end, 510), 500 + vid_ticks_to_ms(first) + 40);
+    // The present after the wait is on the third retrace after the first; the clock is late, not
+    // far enough to start again.
+    const std::int64_t after = vid_timeline_present(pace.timeline, 1);
+    EXPECT_DOUBLE_EQ(web_pace_deadline(pace, after, 560), 500 + vid_ticks_to_ms(first) + 3 * period_ms);
     EXPECT_DOUBLE_EQ(pace.origin_ms, 500);
 }
 
@@ -49,8 +56,8 @@ TEST(WebPace, LateFramesAreCaughtUpWithoutDrift)
         web_pace_start(r.pace, r.now);
         r.presents(200, 1, 50, stall);
         EXPECT_DOUBLE_EQ(r.pace.origin_ms, 1000) << "stall " << stall;
-        EXPECT_GT(r.shown[50], 1000 + 51 * period_ms) << "stall " << stall;
-        EXPECT_DOUBLE_EQ(r.shown.back(), 1000 + 200 * period_ms) << "stall " << stall;
+        EXPECT_GT(r.shown[50], 1000 + vid_ticks_to_ms(r.ticks[50])) << "stall " << stall;
+        EXPECT_DOUBLE_EQ(r.shown.back(), 1000 + vid_ticks_to_ms(r.ticks.back())) << "stall " << stall;
     }
 }
 
@@ -61,11 +68,11 @@ TEST(WebPace, StartsAgainAfterThePageWasAway)
     r.presents(100, 1, 50, 3000);
     // The frame after the gap is shown at once, and the rest keep one period apart from there, so
     // that none is rushed through.
-    const double back = 1000 + 50 * period_ms + 1 + 3000;
+    const double back = 1000 + vid_ticks_to_ms(r.ticks[49]) + 1 + 3000;
     EXPECT_DOUBLE_EQ(r.shown[50], back);
     for (std::size_t i = 51; i < r.shown.size(); ++i)
         EXPECT_NEAR(r.shown[i] - r.shown[i - 1], period_ms, 1e-9) << "present " << i;
-    EXPECT_DOUBLE_EQ(r.pace.origin_ms, back - 51 * period_ms);
+    EXPECT_DOUBLE_EQ(r.pace.origin_ms, back - vid_ticks_to_ms(r.ticks[50]));
 }
 
 }  // namespace
