@@ -74,5 +74,10 @@ int demo_main()
 {
     demo_scenes();
     demo_end();
+    // Standard output closed or full: the closing message is lost, which is no success.
+    if (std::ferror(stdout)) {
+        std::fputs("cannot write the closing message to standard output\n", stderr);
+        return 1;
+    }
     return 0;
 }

@@ -141,5 +141,6 @@ void demo_end();
 // Start-up, the cards and every scene up to the picture's fade: all of the demo but its end.
 void demo_scenes();
 
-// Runs the whole demo from gfx_init to the closing message; returns the exit status.
+// Runs the whole demo from gfx_init to the closing message; returns the exit status: 0, or 1 when
+// standard output could not take the closing message (said on standard error).
 int demo_main();
