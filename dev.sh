@@ -1,70 +1,128 @@
 #!/bin/sh
 # dev.sh -- set-up, build and run on a Debian 12 machine.
-#   ./dev.sh run [sdl|pc|dos]   installs what is missing, builds a release build and runs the demo in a
-#                               window: tribute-sdl (default), tribute-pc (the simulated PC), or
-#                               tribute.exe in DOSBox
-#   ./dev.sh test               installs what is missing, builds and runs the whole test suite through CTest
+#   ./dev.sh run [sdl|pc|dos]   installs what that program needs, builds a release build (build/release)
+#                               and runs the demo in a window: tribute-sdl (default), tribute-pc (the
+#                               simulated PC), or tribute.exe in DOSBox
+#   ./dev.sh test               installs everything, builds and runs the whole test suite through CTest
 set -eu
 cd "$(dirname "$0")"
 
-# Debian packages the build, the demo and the tests need.
-packages="g++ clang cmake ninja-build pkg-config libsdl1.2-compat-dev libgtest-dev libbenchmark-dev
-libclang-rt-14-dev zlib1g-dev seabios xvfb xauth x11-utils xdotool imagemagick ffmpeg valgrind
-nasm g++-multilib dosbox"
+# Debian packages: what every build needs, what tribute.exe and DOSBox add, and what the tests add.
+build_packages="g++ cmake ninja-build pkg-config libsdl1.2-compat-dev zlib1g-dev"
+dos_packages="nasm g++-multilib dosbox"
+test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool
+imagemagick ffmpeg valgrind"
 
+# install_missing PACKAGE... -- installs those not installed yet (as root), or prints the line to do it.
 install_missing() {
     missing=
-    for p in $packages; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing packages. Install them with:"
-        echo "  sudo apt-get update && sudo apt-get install -y$missing"
+        if command -v sudo > /dev/null 2>&1; then
+            echo "Missing packages. Install them with:"
+            echo "  sudo apt-get update && sudo apt-get install -y$missing"
+        else
+            echo "Missing packages. Install them as root:"
+            echo "  apt-get update && apt-get install -y$missing"
+        fi
         exit 1
     fi
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
 }
 
+# With no display and no driver asked for, SDL would pick one that shows nothing: the run would go
+# by unseen. Says so and what to do instead.
+need_display() {
+    [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${SDL_VIDEODRIVER:-}" ] && return 0
+    cat >&2 <<EOF
+No display: neither DISPLAY nor WAYLAND_DISPLAY is set, so the demo's window could not be seen.
+Run it headless instead (nothing is shown; the closing message and the exit status still come):
+  SDL_VIDEODRIVER=dummy ./dev.sh run $1
+or export the demo as a video file:
+  ./dev.sh video
+EOF
+    exit 1
+}
+
+# run_in_dosbox TRIBUTE.EXE -- runs the program in DOSBox from a drive C: of its own, then shows its
+# output here (inside DOSBox it would vanish with the window) and ends with its exit status.
+run_in_dosbox() {
+    drive=$(mktemp -d)
+    trap 'rm -rf "$drive"' EXIT
+    cp "$1" "$drive/TRIBUTE.EXE"
+    # ERRORLEVEL n holds for every status of n or more, and DOSBox makes a line's redirection even when
+    # its condition fails: each line appends its number, and only for exactly n.
+    {
+        printf 'TRIBUTE > OUT.TXT\r\n'
+        n=0
+        while [ $n -lt 255 ]; do
+            printf 'IF ERRORLEVEL %d IF NOT ERRORLEVEL %d ECHO %d>>STATUS.TXT\r\n' $n $((n + 1)) $n
+            n=$((n + 1))
+        done
+        printf 'IF ERRORLEVEL 255 ECHO 255>>STATUS.TXT\r\n'
+        printf 'EXIT\r\n'
+    } > "$drive/RUN.BAT"
+    dosbox -c "mount c \"$drive\"" -c "c:" -c "RUN.BAT" -exit > "$drive/dosbox.log" 2>&1 || :
+    [ -f "$drive/OUT.TXT" ] && tr -d '\r' < "$drive/OUT.TXT"
+    status=$(tr -d '\r\n ' < "$drive/STATUS.TXT" 2>/dev/null || :)
+    if [ -z "$status" ]; then
+        echo "DOSBox ended before tribute.exe did" >&2
+        exit 1
+    fi
+    exit "$status"
+}
+
 jobs=$(nproc 2>/dev/null || echo 2)
 
 case "${1:-}" in
 run)
-    install_missing
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF
-    case "${2:-sdl}" in
-    sdl)
-        cmake --build build/release --target tribute-sdl
-        exec ./build/release/tribute-sdl
-        ;;
-    pc)
-        cmake --build build/release --target tribute-pc
-        exec ./build/release/tribute-pc
-        ;;
-    dos)
-        cmake --build build/release --target tribute_dos
-        exec dosbox -exit build/release/dos-image/tribute.exe
-        ;;
+    variant=${2:-sdl}
+    case $variant in
+    sdl | pc) need_display "$variant"; install_missing $build_packages ;;
+    dos) need_display dos; install_missing $build_packages $dos_packages ;;
     *)
         echo "usage: ./dev.sh run [sdl|pc|dos]" >&2
         exit 2
         ;;
     esac
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF
+    case $variant in
+    sdl)
+        cmake --build build/release --target tribute-sdl
+        exec ./build/release/tribute-sdl
+        ;;
+    pc)
+        # With the recordings' viewer, for the examples in the README.
+        cmake --build build/release --target tribute-pc pc_frames
+        exec ./build/release/tribute-pc
+        ;;
+    dos)
+        cmake --build build/release --target tribute_dos
+        run_in_dosbox build/release/dos-image/tribute.exe
+        ;;
+    esac
     ;;
 test)
-    install_missing
+    install_missing $build_packages $dos_packages $test_packages
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON
     cmake --build build/test
     ctest --test-dir build/test --output-on-failure -j "$jobs"
     # A short fuzzing run of the settings-file reader (clang, libFuzzer).
     ./fuzz/run.sh 30
-    # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (the DOSBox runs,
-    # the X-window checks and the generator comparisons do not change under them and are left out).
+    # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, but for those that
+    # do not change under them: the DOSBox runs and the DOS build's check (tribute.exe is built for
+    # DOS either way), the X-window screenshots, the generator comparisons and the video export.
+    left_out='window_card|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
     cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF
     cmake --build build/sanitize
+    echo "Under the sanitizers, these tests are left out:" \
+        $(ctest --test-dir build/sanitize -N -R "$left_out" | sed -n 's/^ *Test *#[0-9]*: //p')
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E 'window_card|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
+        ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E "$left_out"
     ;;
 *)
     echo "usage: ./dev.sh run [sdl|pc|dos] | ./dev.sh test" >&2
