@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "vga_fonts.h"
+#include "vga_font_record.h"
 #include "vid.h"
 
 SDL_Surface* screen_surface;
@@ -173,10 +173,7 @@ void vid_shutdown()
 
 vid_font vid_select_font(std::uint8_t width, std::uint8_t height)
 {
-    vid_font f = vid_blank_font(width, height);
-    if (const std::uint8_t* glyphs = vga_font_for_height(height))
-        std::memcpy(f.glyphs, glyphs, 256u * height);
-    return f;
+    return vga_font_record(width, height);
 }
 
 void vid_delay(std::uint32_t ms) { SDL_Delay(ms); }

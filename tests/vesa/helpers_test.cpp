@@ -121,8 +121,7 @@ TEST_F(VbeHelpers, BuildTableOfTributeDos)
 {
     start("s3");
     EXPECT_EQ(vid_build.palette_column, 0);
-    EXPECT_EQ(vid_build.card1_update, 1);
-    EXPECT_EQ(vid_build.card1_present_early, 0);
+    EXPECT_EQ(vid_build.card1_at_once, 1);
     EXPECT_EQ(vid_build.calls_idle, 1);
     // The seed is the BIOS tick count at 0040:006C, 18.2 ticks a second.
     const std::uint32_t at_start = vid_build.random_seed();
