@@ -1,17 +1,20 @@
 #!/bin/sh
 # dev.sh -- set-up, build and run on a Debian 12 machine.
-#   ./dev.sh run [sdl|pc|dos]   installs what that program needs, builds a release build (build/release)
+#   ./dev.sh run [sdl|pc|dos|web] installs what that program needs, builds a release build (build/release)
 #                               and runs the demo in a window: tribute-sdl (default), tribute-pc (the
-#                               simulated PC), or tribute.exe in DOSBox
+#                               simulated PC), or tribute.exe in DOSBox; web serves tribute-web's page
+#                               on 127.0.0.1
 #   ./dev.sh test               installs everything, builds and runs the whole test suite through CTest
 set -eu
 cd "$(dirname "$0")"
 
-# Debian packages: what every build needs, what tribute.exe and DOSBox add, and what the tests add.
+# Debian packages: what every build needs, what tribute.exe and DOSBox add, what tribute-web adds, and
+# what the tests add.
 build_packages="g++ cmake ninja-build pkg-config libsdl1.2-compat-dev zlib1g-dev"
 dos_packages="nasm g++-multilib dosbox"
+web_packages="emscripten python3"
 test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool
-imagemagick ffmpeg valgrind"
+imagemagick ffmpeg valgrind chromium"
 
 # install_missing PACKAGE... -- installs those not installed yet (as root), or prints the line to do it.
 install_missing() {
@@ -81,15 +84,18 @@ jobs=$(nproc 2>/dev/null || echo 2)
 case "${1:-}" in
 run)
     variant=${2:-sdl}
+    # Each program's own CMake switch is set, in case an earlier run configured build/release without
+    # its tools.
     case $variant in
-    sdl | pc) need_display "$variant"; install_missing $build_packages ;;
-    dos) need_display dos; install_missing $build_packages $dos_packages ;;
+    sdl | pc) need_display "$variant"; install_missing $build_packages; switch= ;;
+    dos) need_display dos; install_missing $build_packages $dos_packages; switch=-DTRIBUTE_DOS=ON ;;
+    web) install_missing $build_packages $web_packages; switch=-DTRIBUTE_WEB=ON ;;
     *)
-        echo "usage: ./dev.sh run [sdl|pc|dos]" >&2
+        echo "usage: ./dev.sh run [sdl|pc|dos|web]" >&2
         exit 2
         ;;
     esac
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF $switch
     case $variant in
     sdl)
         cmake --build build/release --target tribute-sdl
@@ -104,10 +110,16 @@ run)
         cmake --build build/release --target tribute_dos
         run_in_dosbox build/release/dos-image/tribute.exe
         ;;
+    web)
+        cmake --build build/release --target tribute_web
+        port=${TRIBUTE_WEB_PORT:-8000}
+        echo "tribute-web: http://127.0.0.1:$port/ (Ctrl+C stops the server)"
+        exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/release/web
+        ;;
     esac
     ;;
 test)
-    install_missing $build_packages $dos_packages $test_packages
+    install_missing $build_packages $dos_packages $web_packages $test_packages
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON
     cmake --build build/test
     ctest --test-dir build/test --output-on-failure -j "$jobs"
@@ -117,7 +129,7 @@ test)
     # do not change under them: the DOSBox runs and the DOS build's check (tribute.exe is built for
     # DOS either way), the X-window screenshots, the generator comparisons and the video export.
     left_out='window_card|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
-    cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF
+    cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF
     cmake --build build/sanitize
     echo "Under the sanitizers, these tests are left out:" \
         $(ctest --test-dir build/sanitize -N -R "$left_out" | sed -n 's/^ *Test *#[0-9]*: //p')
@@ -125,7 +137,7 @@ test)
         ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E "$left_out"
     ;;
 *)
-    echo "usage: ./dev.sh run [sdl|pc|dos] | ./dev.sh test" >&2
+    echo "usage: ./dev.sh run [sdl|pc|dos|web] | ./dev.sh test" >&2
     exit 2
     ;;
 esac
