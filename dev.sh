@@ -127,8 +127,9 @@ test)
     ./fuzz/run.sh 30
     # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, but for those that
     # do not change under them: the DOSBox runs and the DOS build's check (tribute.exe is built for
-    # DOS either way), the X-window screenshots, the generator comparisons and the video export.
-    left_out='window_card|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
+    # DOS either way), the X-window screenshots and timings, the generator comparisons and the video
+    # export.
+    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
     cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF
     cmake --build build/sanitize
     echo "Under the sanitizers, these tests are left out:" \
