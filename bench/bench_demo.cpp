@@ -8,7 +8,6 @@
 
 #include "demo.h"
 #include "gfx.h"
-#include "demo_state.h"
 #include "recording.h"
 
 namespace {
@@ -19,10 +18,8 @@ void bring_up()
     rec_reset();
     gfx_init();
     std::srand(1);
-    restore_loaded_state();
-    star_field_init(stars);
-    ridge_init(far_ridge, far_ridge_count, 30, 220, 20);
-    ridge_init(near_ridge, near_ridge_count, 16, 90, 12);
+    scene_reset();
+    flight_set_up();
 }
 
 // Bytes of a rectangle clipped to the logical screen.
@@ -44,7 +41,7 @@ std::int64_t ridge_bytes(const ridge_segment* r, int count)
 std::int64_t star_bytes()
 {
     std::int64_t n = 0;
-    for (const star& s : stars) {
+    for (const star& s : scene.stars) {
         const int side = s.speed / 4 + 3;
         if (s.x / 8 <= gfx_logical_width - side)
             n += side * side;
@@ -55,13 +52,13 @@ std::int64_t star_bytes()
 // Bytes a whole-background frame writes: the clear, the stars and both ridges.
 std::int64_t background_bytes()
 {
-    return std::int64_t(vid_settings.frame_size) + star_bytes() + ridge_bytes(far_ridge, far_ridge_count) +
-           ridge_bytes(near_ridge, near_ridge_count);
+    return std::int64_t(vid_settings.frame_size) + star_bytes() + ridge_bytes(scene.far_ridge, far_ridge_count) +
+           ridge_bytes(scene.near_ridge, near_ridge_count);
 }
 
 std::int64_t flash_bytes(int f)
 {
-    const int x = large_figure.x, y = large_figure.y, t = f - 40;
+    const int x = scene.large_figure.x, y = scene.large_figure.y, t = f - 40;
     std::int64_t n = clipped_area(x - f * f / 6, y - f / 4, f * f / 3, f / 2) +
                      clipped_area(x - f * f / 10, y - f / 2, f * f / 5, f);
     if (f > 40)
@@ -97,15 +94,15 @@ void BM_ApproachFrameWholeRedraw(benchmark::State& state)
 {
     bring_up();
     // Frame 200: the large figure at its smallest, the escorts closing in, the whole background redrawn.
-    large_figure = {412, 344, 8};
-    escorts[0] = {285, 244, 45};
-    escorts[1] = {386, 224, 45};
-    escorts[2] = {486, 204, 45};
-    highest_ridge = 220;
-    const figure keep[3] = {escorts[0], escorts[1], escorts[2]};
+    scene.large_figure = {412, 344, 8};
+    scene.escorts[0] = {285, 244, 45};
+    scene.escorts[1] = {386, 224, 45};
+    scene.escorts[2] = {486, 204, 45};
+    scene.highest_ridge = 220;
+    const figure keep[3] = {scene.escorts[0], scene.escorts[1], scene.escorts[2]};
     for (auto _ : state) {
         approach_frame_draw(200);
-        std::copy(keep, keep + 3, escorts);   // the frame moves them
+        std::copy(keep, keep + 3, scene.escorts);   // the frame moves them
         benchmark::ClobberMemory();
     }
     report(state, approach_bytes());
@@ -115,7 +112,7 @@ BENCHMARK(BM_ApproachFrameWholeRedraw);
 void BM_FlashLateFrame(benchmark::State& state)
 {
     bring_up();
-    large_figure = {412, 344, 8};
+    scene.large_figure = {412, 344, 8};
     for (auto _ : state) {
         flash_frame_draw(127);
         benchmark::ClobberMemory();
@@ -186,7 +183,7 @@ int main(int argc, char** argv)
 {
     // The baselines need the frames' byte counts, which depend on the random set-up.
     bring_up();
-    large_figure = {412, 344, 8};
+    scene.large_figure = {412, 344, 8};
     const std::pair<const char*, std::int64_t> baselines[] = {
         {"BM_MemsetOf/flight_bytes", background_bytes()}, {"BM_MemsetOf/approach_bytes", approach_bytes()},
         {"BM_MemsetOf/flash_bytes", flash_bytes(127)},     {"BM_MemsetOf/scroller_bytes", scroller_bytes()},

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include "demo.h"
-#include "demo_state.h"
 #include "vid.h"
 
 namespace {
@@ -11,8 +10,7 @@ namespace {
 void BM_WholeDemo(benchmark::State& state)
 {
     for (auto _ : state) {
-        restore_loaded_state();
-        demo_scenes();
+        demo_scenes();   // its start-up resets the scene state
         vid_shutdown();   // the closing message is left out
     }
 }

@@ -1,9 +1,8 @@
 // null_backend.cpp -- a back-end that only provides the back buffer: presents, palette writes and waits cost
 // nothing, so that a whole run measures the demo's own drawing.
-#include <cstring>
 #include <vector>
 
-#include "vga_fonts.h"
+#include "vga_font_record.h"
 #include "vid.h"
 
 namespace {
@@ -14,7 +13,7 @@ std::uint32_t fixed_seed() { return 1; }
 
 }  // namespace
 
-const vid_build_traits vid_build = {1, 0, 1, 0, fixed_seed};
+const vid_build_traits vid_build = vid_sdl_form(fixed_seed);
 
 int vid_detect() { return 0; }
 
@@ -36,13 +35,4 @@ int vid_set_color(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) { retu
 void vid_shutdown() { back_buffer = nullptr; }
 void vid_delay(std::uint32_t) {}
 
-vid_font vid_select_font(std::uint8_t width, std::uint8_t height)
-{
-    vid_font f{};
-    f.glyph_width = width;
-    f.glyph_height = height;
-    f.last_code = 255;
-    if (height == 16)
-        std::memcpy(f.glyphs, vga_font_8x16, sizeof vga_font_8x16);
-    return f;
-}
+vid_font vid_select_font(std::uint8_t width, std::uint8_t height) { return vga_font_record(width, height); }

@@ -2,33 +2,30 @@
 #include "demo.h"
 #include "gfx.h"
 
-std::int32_t highest_ridge = 0;
-figure large_figure = {312, -300, 1500};
-figure escorts[3] = {{52, -280, 145}, {352, -300, 145}, {652, -320, 145}};
-
 namespace {
 
 // Above the tallest far-ridge bar nothing but the sky needs redrawing while the figure is high.
 void sky_band_draw()
 {
-    gfx_fill_rect_raw(0, 0, gfx_logical_width, std::uint16_t(480 - highest_ridge), 0, 0);
+    const int band_rows = ground_row - scene.highest_ridge;
+    gfx_fill_rect_raw(0, 0, gfx_logical_width, std::uint16_t(band_rows), 0, 0);
     // A star on the band's last row + 1 is still drawn, although the fill ended a row above it.
-    for (const star& s : stars)
-        if (s.y < 481 - highest_ridge)
+    for (const star& s : scene.stars)
+        if (s.y < band_rows + 1)
             gfx_fill_square(std::uint16_t(s.x / 8), s.y, std::uint8_t(s.speed / 4 + 3), s.speed);
 }
 
 void whole_draw()
 {
     gfx_clear(0, 0);
-    star_field_draw(stars);
-    ridge_draw(far_ridge, far_ridge_count, far_ridge_colour);
-    ridge_draw(near_ridge, near_ridge_count, near_ridge_colour);
+    star_field_draw(scene.stars);
+    ridge_draw(scene.far_ridge, far_ridge_count, far_ridge_colour);
+    ridge_draw(scene.near_ridge, near_ridge_count, near_ridge_colour);
 }
 
 void escorts_draw_and_move(std::uint16_t frame)
 {
-    for (figure& e : escorts) {
+    for (figure& e : scene.escorts) {
         escort_draw(e.x, e.y, std::uint16_t(e.size));
         e.y += (298 - frame) / 26;
         if (e.size > 2)
@@ -37,16 +34,16 @@ void escorts_draw_and_move(std::uint16_t frame)
             ++e.x;
     }
     if (frame % 2 == 0 && frame > 212) {
-        --escorts[0].y;
-        ++escorts[2].y;
+        --scene.escorts[0].y;
+        ++scene.escorts[2].y;
     }
-    escorts[0].x += 2;
-    escorts[2].x -= 2;
+    scene.escorts[0].x += 2;
+    scene.escorts[2].x -= 2;
 }
 
 void large_figure_move(std::uint16_t frame)
 {
-    figure& f = large_figure;
+    figure& f = scene.large_figure;
     if (frame % 2 == 0)
         ++f.x;
     f.y += (199 - frame) / 37 + 1;
@@ -58,9 +55,9 @@ void large_figure_move(std::uint16_t frame)
 
 void approach_frame_draw(std::uint16_t frame)
 {
-    const figure& f = large_figure;
+    const figure& f = scene.large_figure;
     const std::int32_t reach = f.size / 6 + f.y + f.y / 40;
-    if (reach < 480 - highest_ridge)
+    if (reach < ground_row - scene.highest_ridge)
         sky_band_draw();
     else
         whole_draw();
@@ -73,9 +70,9 @@ void approach_frame_draw(std::uint16_t frame)
 void demo_approach()
 {
     // The entry record counts too: ridge_draw draws it.
-    for (const ridge_segment& s : far_ridge)
-        if (s.height > highest_ridge)
-            highest_ridge = s.height;
+    for (const ridge_segment& s : scene.far_ridge)
+        if (s.height > scene.highest_ridge)
+            scene.highest_ridge = s.height;
 
     for (std::uint16_t frame = 0; frame <= 251; ++frame) {
         approach_frame_draw(frame);

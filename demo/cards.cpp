@@ -1,4 +1,4 @@
-// cards.cpp -- start-up, the three title cards with their fade, and the end of the demo.
+// cards.cpp -- start-up, the three title cards with their fade, the end of the demo and the scenes in their order.
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +25,7 @@ void card_fade(std::uint16_t in_delay, std::uint16_t hold, std::uint16_t out_del
 
 void demo_start_up()
 {
+    scene_reset();
     gfx_init();
     std::srand(vid_build.random_seed());
     for (int i = 0; i < 15; ++i)
@@ -35,8 +36,8 @@ void demo_start_up()
 void demo_title_cards()
 {
     // Each line is centred for the camera's 22-pixel cells: x = (704 - 22 x length) / 2.
-    gfx_text("Quorx presents:", 187, 216, 8, 0, vid_build.card1_update);
-    card_fade(40, 1000, 10, vid_build.card1_present_early);
+    gfx_text("Quorx presents:", 187, 216, 8, 0, vid_build.card1_at_once);
+    card_fade(40, 1000, 10, std::uint8_t(!vid_build.card1_at_once));
 
     gfx_text("a small tribute to", 154, 144, 8, 0, 0);
     gfx_text("AMBER HORIZONS", 198, 216, 8, 0, 0);
@@ -58,21 +59,21 @@ void demo_end()
     std::fflush(stdout);
 }
 
+const demo_scene demo_scene_list[demo_scene_count] = {
+    {"start-up", demo_start_up}, {"title cards", demo_title_cards}, {"flight", demo_flight},
+    {"approach", demo_approach}, {"flash and wipes", demo_flash},   {"credits", demo_credits},
+    {"scroller", demo_scroller}, {"picture", demo_picture},         {"end", demo_end},
+};
+
 void demo_scenes()
 {
-    demo_start_up();
-    demo_title_cards();
-    demo_flight();
-    demo_approach();
-    demo_flash();
-    demo_credits();
-    demo_scroller();
-    demo_picture();
+    for (std::size_t i = 0; i + 1 < demo_scene_count; ++i)
+        demo_scene_list[i].run();
 }
 
 int demo_main()
 {
-    demo_scenes();
-    demo_end();
+    for (const demo_scene& s : demo_scene_list)
+        s.run();
     return 0;
 }

@@ -57,6 +57,9 @@ void ridge_init(ridge_segment* ridge, std::uint8_t count, std::uint8_t low, std:
 // Moves every bar left by speed pixels; after a whole bar width the heights move one bar left.
 void ridge_scroll(ridge_segment* ridge, std::uint8_t count, std::uint8_t low, std::uint8_t high, std::uint8_t step,
                   std::uint8_t speed);
+// The row below the ridges: a bar of height h covers rows ground_row - h to ground_row - 1, so it stands on
+// row 479 and the logical screen's last row is never part of a ridge.
+constexpr int ground_row = 480;
 // Draws the count + 1 records as unclipped bars standing on row 479; does not present.
 void ridge_draw(ridge_segment* ridge, std::uint8_t count, std::uint16_t colour);
 
@@ -73,20 +76,42 @@ void large_figure_draw(std::int32_t x, std::int32_t y, std::uint16_t size);
 // The escort: a cross of 4 clipped rectangles around (x, y); does not present.
 void escort_draw(std::int32_t x, std::int32_t y, std::uint16_t size);
 
-// The scene state the flight creates and the approach and the flash go on using; never reset.
 constexpr std::uint8_t far_ridge_count = 32;
 constexpr std::uint8_t near_ridge_count = 11;
 constexpr std::uint16_t far_ridge_colour = 9;
 constexpr std::uint16_t near_ridge_colour = 10;
-extern star stars[star_count];
-extern ridge_segment far_ridge[far_ridge_count + 1];
-extern ridge_segment near_ridge[near_ridge_count + 1];
-extern std::uint8_t star_speed;
-extern std::uint8_t far_ridge_speed;
-extern std::uint8_t near_ridge_speed;
-extern std::int32_t highest_ridge;
-extern figure large_figure;
-extern figure escorts[3];
+
+// The scene state the flight creates and the approach and the flash go on using.
+struct scene_state {
+    star stars[star_count];                         // set up by the flight
+    ridge_segment far_ridge[far_ridge_count + 1];   // set up by the flight
+    ridge_segment near_ridge[near_ridge_count + 1]; // set up by the flight
+    std::uint8_t star_speed;
+    std::uint8_t far_ridge_speed;
+    std::uint8_t near_ridge_speed;
+    std::int32_t highest_ridge;                     // found by the approach before its frames
+    figure large_figure;
+    figure escorts[3];
+};
+// The state every run starts from: the start speeds, no ridge seen yet, the figures above the screen.
+inline constexpr scene_state scene_start = {
+    .stars = {},
+    .far_ridge = {},
+    .near_ridge = {},
+    .star_speed = 4,
+    .far_ridge_speed = 3,
+    .near_ridge_speed = 7,
+    .highest_ridge = 0,
+    .large_figure = {312, -300, 1500},
+    .escorts = {{52, -280, 145}, {352, -300, 145}, {652, -320, 145}},
+};
+// The one instance the scenes use; it holds scene_start when the program is loaded.
+extern scene_state scene;
+// Puts the scene state back to scene_start. demo_start_up calls it, so that every run of the scenes in
+// one process starts alike; nothing resets it later in a run.
+void scene_reset();
+// The flight's set-up: a new star field, then the far and the near ridge, from rand.
+void flight_set_up();
 
 // 256 x sin(d degrees) for d = 0 to 90, limited to 255, with 254 at 85.
 extern const std::uint8_t sine_table[91];
@@ -128,7 +153,7 @@ void approach_frame_draw(std::uint16_t frame);
 // The flash: its palette steps and the widening rectangles around the large figure's centre.
 void flash_frame_draw(std::uint16_t frame);
 
-// The scenes, in the order the demo runs them.
+// The scenes, in the order the demo runs them. The start-up also resets the scene state.
 void demo_start_up();
 void demo_title_cards();
 void demo_flight();
@@ -138,7 +163,16 @@ void demo_credits();
 void demo_scroller();
 void demo_picture();
 void demo_end();
-// Start-up, the cards and every scene up to the picture's fade: all of the demo but its end.
+
+// One scene of the run by its name, as the tools and tests that take the run apart list it.
+struct demo_scene {
+    const char* name;
+    void (*run)();
+};
+constexpr std::size_t demo_scene_count = 9;
+// The scenes above in the order demo_main runs them, the end last.
+extern const demo_scene demo_scene_list[demo_scene_count];
+// Every scene of demo_scene_list but the last: all of the demo but its end (which prints).
 void demo_scenes();
 
 // Runs the whole demo from gfx_init to the closing message; returns the exit status.

@@ -25,8 +25,8 @@ constexpr ridge_brightening ridge_steps[] = {
 
 void flash_frame_draw(std::uint16_t frame)
 {
-    const std::int32_t x = large_figure.x;
-    const std::int32_t y = large_figure.y;
+    const std::int32_t x = scene.large_figure.x;
+    const std::int32_t y = scene.large_figure.y;
     const std::int32_t f = frame;
     if (f > 64)
         demo_set_grey(0, std::uint8_t(f - 64), std::uint8_t(4 * (f - 64)));
@@ -59,12 +59,12 @@ void wipes()
 {
     for (int f = 0; f <= 47; ++f) {
         gfx_fill_rect_raw(0, 0, gfx_logical_width, std::uint16_t(5 * f + 1), wipe_colour, 0);
-        gfx_fill_rect_raw(0, std::uint16_t(480 - 5 * f), gfx_logical_width, std::uint16_t(5 * f + 1), wipe_colour, 0);
+        gfx_fill_rect_raw(0, std::uint16_t(gfx_logical_height - 1 - 5 * f), gfx_logical_width, std::uint16_t(5 * f + 1), wipe_colour, 0);
         gfx_update();
     }
     for (int f = 0; f <= 69; ++f) {
         gfx_fill_rect_raw(0, 0, std::uint16_t(5 * f + 5), gfx_logical_height, wipe_colour, 0);
-        gfx_fill_rect_raw(std::uint16_t(703 - 5 * f), 0, std::uint16_t(5 * f + 1), gfx_logical_height, wipe_colour, 0);
+        gfx_fill_rect_raw(std::uint16_t(gfx_logical_width - 1 - 5 * f), 0, std::uint16_t(5 * f + 1), gfx_logical_height, wipe_colour, 0);
         gfx_update();
     }
 }

@@ -1,13 +1,6 @@
-// flight.cpp -- the flight over the two ridges under the star field, slowing in steps to a stop; owns the scene state.
+// flight.cpp -- the flight over the two ridges under the star field, slowing in steps to a stop; sets up the scene state.
 #include "demo.h"
 #include "gfx.h"
-
-star stars[star_count];
-ridge_segment far_ridge[far_ridge_count + 1];
-ridge_segment near_ridge[near_ridge_count + 1];
-std::uint8_t star_speed = 4;
-std::uint8_t far_ridge_speed = 3;
-std::uint8_t near_ridge_speed = 7;
 
 namespace {
 
@@ -29,29 +22,34 @@ constexpr std::uint8_t near_low = 16, near_high = 90, near_step = 12;
 void flight_frame_draw()
 {
     gfx_clear(0, 0);
-    star_field_move(stars, star_speed);
-    ridge_scroll(far_ridge, far_ridge_count, far_low, far_high, far_step, far_ridge_speed);
-    ridge_scroll(near_ridge, near_ridge_count, near_low, near_high, near_step, near_ridge_speed);
+    star_field_move(scene.stars, scene.star_speed);
+    ridge_scroll(scene.far_ridge, far_ridge_count, far_low, far_high, far_step, scene.far_ridge_speed);
+    ridge_scroll(scene.near_ridge, near_ridge_count, near_low, near_high, near_step, scene.near_ridge_speed);
     // Near over far, both over the stars.
-    star_field_draw(stars);
-    ridge_draw(far_ridge, far_ridge_count, far_ridge_colour);
-    ridge_draw(near_ridge, near_ridge_count, near_ridge_colour);
+    star_field_draw(scene.stars);
+    ridge_draw(scene.far_ridge, far_ridge_count, far_ridge_colour);
+    ridge_draw(scene.near_ridge, near_ridge_count, near_ridge_colour);
+}
+
+void flight_set_up()
+{
+    star_field_init(scene.stars);
+    ridge_init(scene.far_ridge, far_ridge_count, far_low, far_high, far_step);
+    ridge_init(scene.near_ridge, near_ridge_count, near_low, near_high, near_step);
 }
 
 void demo_flight()
 {
-    star_field_init(stars);
-    ridge_init(far_ridge, far_ridge_count, far_low, far_high, far_step);
-    ridge_init(near_ridge, near_ridge_count, near_low, near_high, near_step);
+    flight_set_up();
 
     for (std::uint16_t frame = 1; frame <= 299; ++frame) {
         flight_frame_draw();
         gfx_update();
         for (const speed_step& s : speed_schedule)
             if (s.after_frame == frame) {
-                star_speed = s.stars;
-                far_ridge_speed = s.far;
-                near_ridge_speed = s.near;
+                scene.star_speed = s.stars;
+                scene.far_ridge_speed = s.far;
+                scene.near_ridge_speed = s.near;
             }
         if (frame % 40 == 0)
             demo_idle();

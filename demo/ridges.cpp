@@ -65,7 +65,7 @@ void ridge_draw(ridge_segment* ridge, std::uint8_t count, std::uint16_t colour)
     ridge[count].width = std::uint8_t(ridge[0].x);
     for (int i = 0; i <= count; ++i) {
         const ridge_segment& s = ridge[i];
-        gfx_fill_rect_raw(std::uint16_t(gfx_logical_width - s.x - s.width), std::uint16_t(480 - s.height), s.width,
+        gfx_fill_rect_raw(std::uint16_t(gfx_logical_width - s.x - s.width), std::uint16_t(ground_row - s.height), s.width,
                           s.height, colour, 0);
     }
 }

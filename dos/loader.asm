@@ -1,5 +1,6 @@
 ; loader.asm -- tribute.exe's real-mode start and its small protected-mode host: XMS block, A20,
-; flat segments over the block, CPU exception reports, the real-mode interrupt call and the exit.
+; flat segments over the block, CPU exception reports, the real-mode interrupt call, Ctrl+Break and
+; Ctrl+C, and the exit.
 ;
 ; Assembled with -DIMAGE='"path"' naming the flat protected-mode image, which is carried in the
 ; load module behind the loader. The image begins with an 8-byte jump and two dwords: at 8 the
@@ -26,6 +27,16 @@ status_no_xms   equ 4
 status_memory   equ 5
 status_a20      equ 6
 status_exception equ 7
+status_xms_failed equ 8         ; the XMS driver refused to lock the block or to copy into it
+status_break    equ 130         ; stopped by Ctrl+Break or Ctrl+C (as a shell reports SIGINT)
+
+; The BIOS keyboard buffer in the BIOS data area (segment 40h): head and tail offsets, and the
+; buffer's own start and end (AT BIOSes; the original PC's fixed 1Eh to 3Eh otherwise).
+bda_segment     equ 40h
+kbd_head        equ 1Ah
+kbd_tail        equ 1Ch
+kbd_start       equ 80h
+kbd_end         equ 82h
 
 section header progbits start=0 vstart=0
         db 'MZ'
@@ -53,6 +64,7 @@ start:
         mov [psp_segment], es
         mov [real_cs], ax
         cld
+        call hook_break
 
         ; An 8086 keeps flag bits 12 to 15 set, a 286 in real mode keeps bits 12 to 14 clear.
         pushf
@@ -126,7 +138,7 @@ start:
         mov dx, [xms_handle]
         call far [xms_entry]
         test ax, ax
-        jz no_memory
+        jz xms_lock_failed
         mov byte [xms_locked], 1
         mov [image_base], bx
         mov [image_base + 2], dx
@@ -151,7 +163,7 @@ start:
         mov ah, 0Bh
         call far [xms_entry]
         test ax, ax
-        jz no_memory
+        jz xms_move_failed
 
         mov ah, 0Fh
         int 10h
@@ -284,6 +296,22 @@ refuse:
         mov [exit_status], al
         call print
         jmp leave_dos
+; The XMS driver refused a call after the block was allocated: a message with its error code (BL).
+xms_lock_failed:
+        mov dx, msg_xms_lock
+        jmp xms_failed
+xms_move_failed:
+        mov dx, msg_xms_move
+xms_failed:
+        mov [exit_status], byte status_xms_failed
+        push bx
+        call print
+        pop ax
+        mov cx, 2
+        call print_hex
+        mov dx, msg_xms_error
+        call print
+        jmp leave_dos
 
 %include "v86_check.inc"
 
@@ -323,8 +351,122 @@ print_hex:
         mov dx, di
         jmp print
 
-; Gives the XMS block and A20 back, then ends the process with exit_status.
+; Ctrl+Break and Ctrl+C. DOS would end the program through int 23h when it notices a break during
+; one of its calls, and the XMS block and A20 would never be given back; the BIOS calls int 1Bh on
+; Ctrl+Break. Both vectors point here for the whole run and only note the break; the host's
+; real-mode call looks at the note (and for a Ctrl+C waiting in the keyboard buffer, which DOS
+; never sees while the demo makes no DOS call) after every call, and stops the program there.
+break_handler:
+        mov byte [cs:break_pending], 1
+        iret
+
+; Points int 23h and int 1Bh at break_handler, keeping the old vectors for leave_dos.
+hook_break:
+        mov ax, 3523h
+        int 21h
+        mov [old_int23], bx
+        mov [old_int23 + 2], es
+        mov ax, 351Bh
+        int 21h
+        mov [old_int1b], bx
+        mov [old_int1b + 2], es
+        mov dx, break_handler
+        mov ax, 2523h
+        int 21h
+        mov ax, 251Bh
+        int 21h
+        mov byte [break_hooked], 1
+        ret
+
+; Gives int 23h and int 1Bh their old vectors back.
+unhook_break:
+        cmp byte [break_hooked], 0
+        je .done
+        push ds
+        lds dx, [old_int1b]
+        mov ax, 251Bh
+        int 21h
+        pop ds
+        push ds
+        lds dx, [old_int23]
+        mov ax, 2523h
+        int 21h
+        pop ds
+        mov byte [break_hooked], 0
+.done:  ret
+
+; In real mode after a call for the image, DS = the loader: returns when no break is pending, and
+; otherwise stops the program. A Ctrl+C (ASCII 03h) anywhere in the BIOS keyboard buffer counts.
+check_break:
+        cmp byte [break_pending], 0
+        jne stop_on_break
+        push ds
+        push ax
+        push bx
+        push cx
+        push si
+        mov ax, bda_segment
+        mov ds, ax
+        mov ax, [kbd_start]
+        mov bx, [kbd_end]
+        cmp ax, bx
+        jb .bounds
+        mov ax, 1Eh
+        mov bx, 3Eh
+.bounds:
+        mov si, [kbd_head]
+        mov cx, 256                             ; a bound, should the pointers be out of the buffer
+.scan:  cmp si, [kbd_tail]
+        je .none
+        cmp byte [si], 03h
+        je .ctrl_c
+        add si, 2
+        cmp si, bx
+        jb .next
+        mov si, ax
+.next:  loop .scan
+.none:  pop si
+        pop cx
+        pop bx
+        pop ax
+        pop ds
+        ret
+.ctrl_c:
+        push cs
+        pop ds
+        jmp stop_on_break
+
+; Stops the program on a break: the keyboard buffer emptied (the Ctrl+C, or the 0000h the BIOS
+; leaves for Ctrl+Break, would reach the DOS prompt), the display given back, a message, the status.
+stop_on_break:
+        sti
+.key:   mov ah, 01h
+        int 16h
+        jz .empty
+        mov ah, 00h
+        int 16h
+        jmp .key
+.empty: call restore_video
+        mov dx, msg_break
+        call print
+        mov byte [exit_status], status_break
+        jmp leave_dos
+
+; Sets the BIOS video mode found at start again, unless it is still the current one.
+restore_video:
+        mov ah, 0Fh
+        int 10h
+        cmp al, [bios_mode]
+        je .same
+        mov al, [bios_mode]
+        mov ah, 00h
+        int 10h
+.same:  ret
+
+; Gives the XMS block and A20 back and the break vectors, then ends the process with exit_status.
+; Every way out of the program comes here.
 leave_dos:
+        call unhook_break
         cmp byte [xms_locked], 0
         je .unlocked
         mov ah, 0Dh
@@ -400,6 +542,7 @@ host_real_int:
         mov [call_regs + 38], fs
         mov [call_regs + 40], gs
         cli
+        call check_break
         lidt [pm_idtr]
         mov eax, cr0
         or al, 1
@@ -489,14 +632,7 @@ exception_common:
         call to_real_mode
         lidt [real_idtr]
         sti
-        mov ah, 0Fh
-        int 10h
-        cmp al, [bios_mode]
-        je .same_mode
-        mov al, [bios_mode]
-        mov ah, 00h
-        int 10h
-.same_mode:
+        call restore_video
         mov dx, msg_exception_1
         call print
         mov eax, [exception_vector]
@@ -523,6 +659,10 @@ msg_a20         db 'The XMS driver cannot enable the A20 line.', 13, 10, '$'
 msg_memory_1    db 'Not enough extended memory: $'
 msg_memory_2    db ' KB needed, $'
 msg_memory_3    db ' KB available.', 13, 10, '$'
+msg_xms_lock    db 'The XMS driver cannot lock the extended memory block (error $'
+msg_xms_move    db 'The XMS driver cannot copy the program into extended memory (error $'
+msg_xms_error   db 'h).', 13, 10, '$'
+msg_break       db 'Stopped by Ctrl+Break or Ctrl+C.', 13, 10, '$'
 msg_exception_1 db 'CPU exception $'
 msg_exception_2 db 'h at $'
 msg_exception_3 db 'h, error code $'
@@ -533,6 +673,8 @@ number_end      db '$'
 
 align 4
 xms_entry       dd 0
+old_int23       dd 0
+old_int1b       dd 0
 call_target     dd 0
 image_base      dd 0
 image_memory_end dd 0
@@ -554,6 +696,8 @@ xms_allocated   db 0
 xms_locked      db 0
 a20_enabled     db 0
 exit_status     db 0
+break_hooked    db 0
+break_pending   db 0
 bios_mode       db 3
 
 align 4

@@ -23,6 +23,6 @@ void pc_power_off();
 // may already be lost (the window system gone), and closing it then would never return.
 void pc_power_off_at_exit();
 
-// The machine's settings from the environment (TRIBUTE_PC_PROFILE, TRIBUTE_PC_CLOCK,
+// The machine's options from the environment (TRIBUTE_PC_PROFILE, TRIBUTE_PC_CLOCK,
 // TRIBUTE_PC_MONITOR, TRIBUTE_PC_RECORD); false with a message in error when one is not understood.
 bool pc_options_from_environment(pc_options& options, std::string& error);

@@ -1,10 +1,4 @@
 // build_sdl.cpp -- the recording back-end in tribute-sdl's form: 8-bit units, card 1 after its first step.
-#include "vid.h"
+#include "recording.h"
 
-namespace {
-
-std::uint32_t fixed_seed() { return 1; }
-
-}  // namespace
-
-const vid_build_traits vid_build = {1, 0, 1, 0, fixed_seed};
+const vid_build_traits vid_build = vid_sdl_form(rec_seed);

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "vga_fonts.h"
+#include "vga_font_record.h"
 
 recording rec;
 
@@ -45,6 +45,8 @@ std::uint8_t rec_pixel(const rec_present& p, int x, int y)
 {
     return p.frame.at(std::size_t(y) * vid_settings.width + std::size_t(x));
 }
+
+std::uint32_t rec_seed() { return 1; }
 
 int vid_detect()
 {
@@ -117,10 +119,7 @@ void vid_shutdown()
 vid_font vid_select_font(std::uint8_t width, std::uint8_t height)
 {
     ++rec.font_calls;
-    vid_font f = vid_blank_font(width, height);
-    if (const std::uint8_t* glyphs = vga_font_for_height(height))
-        std::memcpy(f.glyphs, glyphs, 256u * height);
-    return f;
+    return vga_font_record(width, height);
 }
 
 void vid_delay(std::uint32_t ms)

@@ -73,3 +73,5 @@ std::uint64_t rec_total_wait_ms();
 std::uint64_t rec_hash(const std::uint8_t* bytes, std::size_t length);
 // Pixel (x, y) of a kept present's frame.
 std::uint8_t rec_pixel(const rec_present& p, int x, int y);
+// The seed both forms of the back-end give the demo: always 1, so that every run draws the same.
+std::uint32_t rec_seed();

@@ -110,7 +110,7 @@ void gfx_printf(std::uint8_t update, std::uint16_t colour, std::uint16_t reserve
     const std::size_t format_length = std::strlen(format);
     if (format_length > 0 && format[format_length - 1] == '\n') {
         cursor_x = 0;
-        if (cursor_y <= 432)
+        if (cursor_y <= gfx_last_line_row)
             cursor_y = std::uint16_t(cursor_y + gfx_cell_height);
     } else {
         cursor_x = std::uint16_t(cursor_x + gfx_cell_width * length);

@@ -9,6 +9,8 @@ constexpr int gfx_logical_width = 704;
 constexpr int gfx_logical_height = 481;
 constexpr int gfx_cell_width = 22;    // the camera's character cell
 constexpr int gfx_cell_height = 48;
+// The top row of the tenth and last line of cells: a new line moves the cursor down only from this row or above.
+constexpr int gfx_last_line_row = gfx_logical_height - 1 - gfx_cell_height;
 constexpr int gfx_printf_size = 80;   // gfx_printf's buffer, terminator included
 
 // The text cursor of gfx_printf, in pixels.

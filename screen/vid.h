@@ -20,7 +20,6 @@ struct vid_settings {
     std::uint16_t bytes_per_pixel;
     std::uint16_t bytes_per_line;
     float aspect;               // width / height x 0.75
-    std::uint32_t bank_remainder;  // bytes of the last, partial bank in a banked VESA mode
 };
 
 // One row of the controller's mode table.
@@ -128,6 +127,11 @@ struct vid_timings {
 // a zero product of the totals or a rate outside the signed 32-bit range gives a rate of 0.
 crtc_block vid_build_crtc(const vid_timings& timings);
 
+// Results of vid_detect.
+constexpr int vid_detect_found = 0;
+constexpr int vid_detect_call_failed = 1;
+constexpr int vid_detect_bad_signature = 2;
+constexpr int vid_detect_no_memory = 3;
 // Results of vid_set_mode.
 constexpr int vid_mode_file_read = 0;
 constexpr int vid_mode_no_file = 1;
@@ -155,12 +159,21 @@ vid_font vid_blank_font(std::uint8_t width, std::uint8_t height);
 // The platform's millisecond wait, which the demo calls as gfx_delay.
 void vid_delay(std::uint32_t ms);
 
-// What differs between the two builds of the demo; each back-end defines one.
+// What differs between the two builds of the demo; each back-end defines one, in the form of its build.
 struct vid_build_traits {
     std::uint8_t palette_column;       // 0: 6-bit DAC units, 1: 8-bit units
-    std::uint8_t card1_update;         // the first title card presents as soon as it is drawn
-    std::uint8_t card1_present_early;  // ... or after the first fade step
+    std::uint8_t card1_at_once;        // 1: the first title card presents as soon as it is drawn, 0: after the first fade step
     std::uint8_t calls_idle;           // the scenes call gfx_idle where the camera yielded
     std::uint32_t (*random_seed)();    // the value the demo seeds rand with
 };
+// tribute-dos's form of the table, with the back-end's seed.
+constexpr vid_build_traits vid_dos_form(std::uint32_t (*seed)())
+{
+    return {.palette_column = 0, .card1_at_once = 1, .calls_idle = 1, .random_seed = seed};
+}
+// tribute-sdl's form of the table, with the back-end's seed.
+constexpr vid_build_traits vid_sdl_form(std::uint32_t (*seed)())
+{
+    return {.palette_column = 1, .card1_at_once = 0, .calls_idle = 0, .random_seed = seed};
+}
 extern const vid_build_traits vid_build;

@@ -7,17 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "vga_fonts.h"
+#include "vga_font_record.h"
 #include "vid.h"
 
 SDL_Surface* screen_surface;
 std::uint32_t sdl_requested_flags;
-std::uint32_t bank_size;
-std::uint16_t bank_count;
-std::uint16_t current_bank;
-std::uint8_t saved_bios_mode;
-std::uint16_t lfb_selector;
-std::uint32_t lfb_address;
+std::uint32_t vbe_bank_size;
+std::uint16_t vbe_bank_count;
+std::uint32_t vbe_bank_remainder;
+std::uint16_t vbe_current_bank;
+std::uint8_t vbe_saved_bios_mode;
+std::uint16_t vbe_lfb_selector;
+std::uint32_t vbe_lfb_address;
 
 namespace {
 
@@ -95,11 +96,11 @@ int vid_detect()
 
 int vid_set_mode(const char* settings_path)
 {
-    bank_size = 0;
-    bank_count = 0;
-    vid_settings.bank_remainder = 0;
-    current_bank = 0;
-    saved_bios_mode = vid_bios_get_mode();
+    vbe_bank_size = 0;
+    vbe_bank_count = 0;
+    vbe_bank_remainder = 0;
+    vbe_current_bank = 0;
+    vbe_saved_bios_mode = vbe_bios_get_mode();
     if (vid_detect() != 0)
         return vid_mode_no_display;
     vid_settings.use_crtc = 1;
@@ -172,10 +173,7 @@ void vid_shutdown()
 
 vid_font vid_select_font(std::uint8_t width, std::uint8_t height)
 {
-    vid_font f = vid_blank_font(width, height);
-    if (const std::uint8_t* glyphs = vga_font_for_height(height))
-        std::memcpy(f.glyphs, glyphs, 256u * height);
-    return f;
+    return vga_font_record(width, height);
 }
 
 void vid_delay(std::uint32_t ms) { SDL_Delay(ms); }

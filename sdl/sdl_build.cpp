@@ -10,4 +10,4 @@ std::uint32_t seed_from_ticks() { return SDL_GetTicks(); }
 
 }  // namespace
 
-const vid_build_traits vid_build = {1, 0, 1, 0, seed_from_ticks};
+const vid_build_traits vid_build = vid_sdl_form(seed_from_ticks);

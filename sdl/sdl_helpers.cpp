@@ -1,22 +1,22 @@
-// sdl_helpers.cpp -- the VESA back-end's internal operations as SDL carries them: present, with no work.
+// sdl_helpers.cpp -- the VESA back-end's internal operations and the library's probes as SDL carries them, with no work.
 #include <cstdlib>
 #include <initializer_list>
 
 #include "sdl_backend.h"
 
-std::uint8_t vid_bios_get_mode() { return 0; }
-void vid_bios_set_mode(std::uint8_t) {}
-void vid_set_bank(std::uint16_t) {}
-void vid_wait_retrace() {}
+std::uint8_t vbe_bios_get_mode() { return 0; }
+void vbe_bios_set_mode(std::uint8_t) {}
+void vbe_set_bank(std::uint16_t) {}
+void vbe_wait_retrace() {}
 void vid_wait_display_blank() {}
 int vid_cpuid_present() { return 0; }
 int vid_cpuid_features(std::uint32_t&, std::uint32_t&) { return 0; }
-char* vid_copy_real_string(std::uint16_t, std::uint16_t) { return nullptr; }
-int vid_vbe_set_mode(std::uint16_t, const void*) { return 0; }
-std::uint16_t vid_find_mode(std::uint16_t, std::uint16_t, std::uint16_t) { return 0; }
-int vid_get_mode_info(std::uint16_t, std::uint8_t*) { return 0; }
+char* vbe_copy_real_string(std::uint16_t, std::uint16_t) { return nullptr; }
+int vbe_set_mode(std::uint16_t, const void*) { return 0; }
+std::uint16_t vbe_find_mode(std::uint16_t, std::uint16_t, std::uint16_t) { return 0; }
+int vbe_get_mode_info(std::uint16_t, std::uint8_t*) { return 0; }
 
-std::uint32_t vid_real_to_linear(std::uint16_t segment, std::uint16_t offset)
+std::uint32_t vbe_real_to_linear(std::uint16_t segment, std::uint16_t offset)
 {
     return std::uint32_t(segment) * 16 + offset;
 }

@@ -19,18 +19,8 @@
 
 namespace {
 
-struct scene_entry {
-    const char* name;
-    void (*run)();
-};
-
-// The order demo_main runs them in; the end is left out so that nothing is printed.
-const scene_entry scenes[] = {
-    {"start-up", demo_start_up}, {"title cards", demo_title_cards}, {"flight", demo_flight},
-    {"approach", demo_approach}, {"flash and wipes", demo_flash},   {"credits", demo_credits},
-    {"scroller", demo_scroller}, {"picture", demo_picture},
-};
-constexpr int scene_total = sizeof scenes / sizeof scenes[0];
+// The scenes in demo_main's order; the end is left out so that nothing is printed.
+constexpr int scene_total = int(demo_scene_count) - 1;
 
 struct scene_mark {
     std::size_t first_present;
@@ -62,20 +52,20 @@ constexpr std::uint32_t present_ms = 14;
 
 std::vector<scene_mark> marks;
 
-// Runs the demo's scenes in order once (their state is never reset), keeping the frames that keep
-// chooses by scene and by index within the scene.
+// Runs the demo's scenes in order once, keeping the frames that keep chooses by scene and by index
+// within the scene.
 template <typename Choice>
 void run_demo(const Choice& keep)
 {
     rec_reset();
     rec.present_ms = present_ms;
     rec.keep_frame = [&keep](std::uint32_t index) {
-        const int scene = int(marks.size()) - 1;
-        return keep(scene, index - marks.back().first_present, std::size_t(index));
+        const int running = int(marks.size()) - 1;
+        return keep(running, index - marks.back().first_present, std::size_t(index));
     };
-    for (const scene_entry& s : scenes) {
+    for (int i = 0; i < scene_total; ++i) {
         marks.push_back({rec.presents.size(), rec.now_ms});
-        s.run();
+        demo_scene_list[i].run();
     }
 }
 
@@ -228,7 +218,7 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
         run_demo([](int, std::size_t, std::size_t) { return false; });
         for (int i = 0; i < scene_total; ++i)
-            std::printf("%-16s first present %5zu  at %6llu ms\n", scenes[i].name, marks[std::size_t(i)].first_present,
+            std::printf("%-16s first present %5zu  at %6llu ms\n", demo_scene_list[i].name, marks[std::size_t(i)].first_present,
                         static_cast<unsigned long long>(marks[std::size_t(i)].start_ms));
         std::printf("%-16s %5zu presents, %llu ms\n", "total", rec.presents.size(),
                     static_cast<unsigned long long>(rec.now_ms));

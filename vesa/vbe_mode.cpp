@@ -3,12 +3,13 @@
 
 #include "vbe.h"
 
-std::uint8_t saved_bios_mode = 3;
-std::uint32_t bank_size;
-std::uint16_t bank_count;
-std::uint16_t current_bank;
-std::uint16_t lfb_selector;
-std::uint32_t lfb_address;
+std::uint8_t vbe_saved_bios_mode = 3;
+std::uint32_t vbe_bank_size;
+std::uint16_t vbe_bank_count;
+std::uint32_t vbe_bank_remainder;
+std::uint16_t vbe_current_bank;
+std::uint16_t vbe_lfb_selector;
+std::uint32_t vbe_lfb_address;
 
 namespace {
 
@@ -17,19 +18,19 @@ namespace {
 int map_linear_frame_buffer()
 {
     std::uint32_t linear = 0;
-    if (dos_map_physical(lfb_address, vid_settings.frame_size, linear) != 0)
+    if (dos_map_physical(vbe_lfb_address, vid_settings.frame_size, linear) != 0)
         return 1;
     std::uint16_t selector = 0;
     dos_alloc_descriptor(selector);
-    lfb_selector = selector;
-    dos_set_segment_base(lfb_selector, linear);
-    dos_set_segment_limit(lfb_selector, vid_settings.frame_size - 1);
+    vbe_lfb_selector = selector;
+    dos_set_segment_base(vbe_lfb_selector, linear);
+    dos_set_segment_limit(vbe_lfb_selector, vid_settings.frame_size - 1);
     return 0;
 }
 
 }  // namespace
 
-std::uint8_t vid_bios_get_mode()
+std::uint8_t vbe_bios_get_mode()
 {
     dos_regs r{};
     r.eax = 0x0F00;
@@ -37,7 +38,7 @@ std::uint8_t vid_bios_get_mode()
     return std::uint8_t(r.eax & 0xFF);
 }
 
-int vid_vbe_set_mode(std::uint16_t mode, const crtc_block* crtc)
+int vbe_set_mode(std::uint16_t mode, const crtc_block* crtc)
 {
     dos_regs r{};
     if (crtc != nullptr) {
@@ -50,9 +51,9 @@ int vid_vbe_set_mode(std::uint16_t mode, const crtc_block* crtc)
     return vbe_succeeded(r) ? 0 : vid_mode_no_match;
 }
 
-void vid_set_bank(std::uint16_t bank)
+void vbe_set_bank(std::uint16_t bank)
 {
-    current_bank = bank;
+    vbe_current_bank = bank;
     // 4F05h takes the window position in granularity units, and a bank is one such unit.
     for (std::uint32_t window = 0; window < 2; ++window) {
         dos_regs r{};
@@ -65,26 +66,26 @@ void vid_set_bank(std::uint16_t bank)
 
 int vid_set_mode(const char* settings_path)
 {
-    bank_size = 0;
-    bank_count = 0;
-    vid_settings.bank_remainder = 0;
-    current_bank = 0;
-    saved_bios_mode = vid_bios_get_mode();
+    vbe_bank_size = 0;
+    vbe_bank_count = 0;
+    vbe_bank_remainder = 0;
+    vbe_current_bank = 0;
+    vbe_saved_bios_mode = vbe_bios_get_mode();
     if (vid_detect() != vid_detect_found)
         return vid_mode_no_display;
 
     crtc_block crtc{};
     const int file_result = vid_read_settings(settings_path, crtc);
 
-    vid_settings.mode = vid_find_mode(vid_settings.width, vid_settings.height, vid_settings.bpp);
+    vid_settings.mode = vbe_find_mode(vid_settings.width, vid_settings.height, vid_settings.bpp);
     if (vid_settings.mode == 0xFFFF)
         return vid_mode_no_match;
     if (vid_info.version < 20)
         vid_settings.use_lfb = 0;
-    // A failure leaves mode_info_block as the probe left it, and the steps below use that.
-    vid_get_mode_info(vid_settings.mode, mode_info_block);
+    // A failure leaves vbe_mode_info_block as the probe left it, and the steps below use that.
+    vbe_get_mode_info(vid_settings.mode, vbe_mode_info_block);
 
-    vid_settings.bpp = mode_info_block[mib_bits_per_pixel];
+    vid_settings.bpp = vbe_mode_info_block[mib_bits_per_pixel];
     vid_settings.bytes_per_pixel = std::uint16_t((vid_settings.bpp + 7) / 8);
     vid_settings.bytes_per_line = std::uint16_t(vid_settings.width * vid_settings.bytes_per_pixel);
     vid_settings.frame_size =
@@ -93,13 +94,13 @@ int vid_set_mode(const char* settings_path)
 
     if (vid_settings.use_lfb == 1) {
         vid_settings.mode |= vbe_mode_linear;
-        lfb_address = load_le32(mode_info_block + mib_phys_base);
+        vbe_lfb_address = vbe_load_le32(vbe_mode_info_block + mib_phys_base);
         // The buffer is mapped before the mode is set.
         if (map_linear_frame_buffer() != 0)
             return vid_mode_lfb_unmapped;
     }
 
-    const std::uint32_t granularity_kb = load_le16(mode_info_block + mib_win_granularity);
+    const std::uint32_t granularity_kb = vbe_load_le16(vbe_mode_info_block + mib_win_granularity);
     // Banks are granularity units: a banked mode whose granularity reads 0 cannot be driven, and
     // the display is left as it is.
     if (vid_settings.use_lfb == 0 && granularity_kb == 0)
@@ -107,17 +108,17 @@ int vid_set_mode(const char* settings_path)
 
     if (vid_settings.use_crtc == 1) {
         vid_settings.mode |= vbe_mode_crtc;
-        if (vid_vbe_set_mode(vid_settings.mode, &crtc) != 0)
+        if (vbe_set_mode(vid_settings.mode, &crtc) != 0)
             return vid_mode_no_match;
-    } else if (vid_vbe_set_mode(vid_settings.mode, nullptr) != 0) {
+    } else if (vbe_set_mode(vid_settings.mode, nullptr) != 0) {
         return vid_mode_no_match;
     }
 
     if (vid_settings.use_lfb == 0) {
-        bank_size = granularity_kb * 1024;
-        bank_count = std::uint16_t(vid_settings.frame_size / bank_size);
-        vid_settings.bank_remainder = vid_settings.frame_size % bank_size;
-        vid_set_bank(0);
+        vbe_bank_size = granularity_kb * 1024;
+        vbe_bank_count = std::uint16_t(vid_settings.frame_size / vbe_bank_size);
+        vbe_bank_remainder = vid_settings.frame_size % vbe_bank_size;
+        vbe_set_bank(0);
     }
 
     back_buffer = static_cast<std::uint8_t*>(dos_alloc(vid_settings.frame_size));

@@ -14,7 +14,7 @@ constexpr std::uint16_t dac_data = 0x3C9;
 
 }  // namespace
 
-void vid_wait_retrace()
+void vbe_wait_retrace()
 {
     while (dos_inportb(vga_input_status) & status_vertical_retrace) {
     }
@@ -36,24 +36,24 @@ void vid_wait_display_blank()
 int vid_flip(int wait)
 {
     if (wait != 0)
-        vid_wait_retrace();
+        vbe_wait_retrace();
     // The tests run in this order: mode 13h is one copy whatever the other fields say.
     if (vid_settings.mode == vga_mode_13h) {
         dos_write_conventional(vga_window_a, back_buffer, vid_settings.frame_size);
         return 0;
     }
     if (vid_settings.use_lfb == 1) {
-        dos_copy_to_segment(lfb_selector, 0, back_buffer, vid_settings.frame_size);
+        dos_copy_to_segment(vbe_lfb_selector, 0, back_buffer, vid_settings.frame_size);
         return 0;
     }
-    for (std::uint16_t n = 0; n < bank_count; ++n) {
-        vid_set_bank(n);
-        dos_write_conventional32(vga_window_a, back_buffer + std::size_t(n) * bank_size, bank_size / 4);
+    for (std::uint16_t n = 0; n < vbe_bank_count; ++n) {
+        vbe_set_bank(n);
+        dos_write_conventional32(vga_window_a, back_buffer + std::size_t(n) * vbe_bank_size, vbe_bank_size / 4);
     }
-    if (vid_settings.bank_remainder != 0) {
-        vid_set_bank(bank_count);
-        dos_write_conventional(vga_window_a, back_buffer + std::size_t(bank_count) * bank_size,
-                               vid_settings.bank_remainder);
+    if (vbe_bank_remainder != 0) {
+        vbe_set_bank(vbe_bank_count);
+        dos_write_conventional(vga_window_a, back_buffer + std::size_t(vbe_bank_count) * vbe_bank_size,
+                               vbe_bank_remainder);
     }
     return 0;
 }

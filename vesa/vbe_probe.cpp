@@ -3,8 +3,8 @@
 
 #include "vbe.h"
 
-std::uint8_t controller_block[vib_size];
-std::uint8_t mode_info_block[mib_size];
+std::uint8_t vbe_controller_block[vib_size];
+std::uint8_t vbe_mode_info_block[mib_size];
 
 namespace {
 
@@ -34,13 +34,13 @@ void release_probe_blocks()
 // The real-mode pointer stored at an offset of the controller block, as a linear address.
 std::uint32_t block_pointer(std::size_t at)
 {
-    return vid_real_to_linear(load_le16(controller_block + at + 2), load_le16(controller_block + at));
+    return vbe_real_to_linear(vbe_load_le16(vbe_controller_block + at + 2), vbe_load_le16(vbe_controller_block + at));
 }
 
 // Copies a pointer's string, or gives null when it is 0:0 or the copy fails.
 char* copy_pointed_string(std::size_t at)
 {
-    return vid_copy_real_string(load_le16(controller_block + at + 2), load_le16(controller_block + at));
+    return vbe_copy_real_string(vbe_load_le16(vbe_controller_block + at + 2), vbe_load_le16(vbe_controller_block + at));
 }
 
 // Words of the mode list before its FFFFh end. The list never reaches past conventional memory,
@@ -57,7 +57,7 @@ std::uint16_t count_modes(std::uint32_t list)
         length &= ~std::uint32_t(1);
         dos_read_conventional(at, piece, length);
         for (std::uint32_t i = 0; i < length; i += 2) {
-            if (load_le16(piece + i) == 0xFFFF || ++count == 0xFFFF)
+            if (vbe_load_le16(piece + i) == 0xFFFF || ++count == 0xFFFF)
                 return std::uint16_t(count);
         }
         at += length;
@@ -74,16 +74,16 @@ void vbe_point_at_transfer_area(dos_regs& r)
     r.edi = area & 0xF;
 }
 
-std::uint32_t vid_real_to_linear(std::uint16_t segment, std::uint16_t offset)
+std::uint32_t vbe_real_to_linear(std::uint16_t segment, std::uint16_t offset)
 {
     if (segment == 0 && offset == 0)
         return 0;
     return std::uint32_t(segment) * 16 + offset;
 }
 
-char* vid_copy_real_string(std::uint16_t segment, std::uint16_t offset)
+char* vbe_copy_real_string(std::uint16_t segment, std::uint16_t offset)
 {
-    const std::uint32_t start = vid_real_to_linear(segment, offset);
+    const std::uint32_t start = vbe_real_to_linear(segment, offset);
     if (start == 0 || start >= dos_conventional_end)
         return nullptr;
     // Measure up to the zero, but never past the end of conventional memory.
@@ -111,7 +111,7 @@ char* vid_copy_real_string(std::uint16_t segment, std::uint16_t offset)
     return copy;
 }
 
-int vid_get_mode_info(std::uint16_t mode, std::uint8_t* destination)
+int vbe_get_mode_info(std::uint16_t mode, std::uint8_t* destination)
 {
     const std::uint8_t zeros[mib_size] = {};
     dos_write_conventional(dos_transfer_area(), zeros, mib_size);
@@ -140,19 +140,19 @@ int vid_detect()
     if (!vbe_succeeded(r))
         return vid_detect_call_failed;
 
-    dos_read_conventional(dos_transfer_area(), controller_block, vib_size);
+    dos_read_conventional(dos_transfer_area(), vbe_controller_block, vib_size);
     const char* vesa = "VESA";
     for (int i = 0; i < 4; ++i) {
-        const std::uint8_t c = controller_block[vib_signature + i];
+        const std::uint8_t c = vbe_controller_block[vib_signature + i];
         // Letters in either case: ASCII upper and lower case differ in bit 5 alone.
         if ((c | 0x20) != (std::uint8_t(vesa[i]) | 0x20))
             return vid_detect_bad_signature;
     }
 
-    std::memcpy(vid_info.signature, controller_block + vib_signature, 4);
+    std::memcpy(vid_info.signature, vbe_controller_block + vib_signature, 4);
     vid_info.signature[4] = '\0';
-    vid_info.version = std::uint8_t(controller_block[vib_version_minor] + 10 * controller_block[vib_version_major]);
-    vid_info.memory_kb = std::uint32_t(load_le16(controller_block + vib_total_memory)) << 6;
+    vid_info.version = std::uint8_t(vbe_controller_block[vib_version_minor] + 10 * vbe_controller_block[vib_version_major]);
+    vid_info.memory_kb = std::uint32_t(vbe_load_le16(vbe_controller_block + vib_total_memory)) << 6;
 
     // Every text and mode number is read before the first 4F01h call reuses the transfer area,
     // where some controllers keep them.
@@ -182,24 +182,24 @@ int vid_detect()
     for (std::uint16_t i = 0; i < vid_info.mode_count; ++i) {
         std::uint8_t word[2];
         dos_read_conventional(list + 2u * i, word, 2);
-        vid_info.modes[i] = vid_mode_entry{load_le16(word), 0, 0, 0};
+        vid_info.modes[i] = vid_mode_entry{vbe_load_le16(word), 0, 0, 0};
     }
 
     for (std::uint16_t i = 0; i < vid_info.mode_count; ++i) {
         vid_mode_entry& row = vid_info.modes[i];
-        // A failed call leaves mode_info_block as it was: the row takes what it last held.
-        vid_get_mode_info(row.mode, mode_info_block);
-        row.width = std::int16_t(load_le16(mode_info_block + mib_x_resolution));
-        row.height = std::int16_t(load_le16(mode_info_block + mib_y_resolution));
-        row.bpp = mode_info_block[mib_bits_per_pixel];
+        // A failed call leaves vbe_mode_info_block as it was: the row takes what it last held.
+        vbe_get_mode_info(row.mode, vbe_mode_info_block);
+        row.width = std::int16_t(vbe_load_le16(vbe_mode_info_block + mib_x_resolution));
+        row.height = std::int16_t(vbe_load_le16(vbe_mode_info_block + mib_y_resolution));
+        row.bpp = vbe_mode_info_block[mib_bits_per_pixel];
         // A 16-bit mode with reserved bits is the 5:5:5 layout: it is listed as 15.
         if (row.bpp == 16)
-            row.bpp = std::int16_t(16 - mode_info_block[mib_rsvd_mask_size]);
+            row.bpp = std::int16_t(16 - vbe_mode_info_block[mib_rsvd_mask_size]);
     }
     return vid_detect_found;
 }
 
-std::uint16_t vid_find_mode(std::uint16_t width, std::uint16_t height, std::uint16_t bpp)
+std::uint16_t vbe_find_mode(std::uint16_t width, std::uint16_t height, std::uint16_t bpp)
 {
     std::uint16_t wanted = bpp & 0xFF;
     if (wanted == 32)

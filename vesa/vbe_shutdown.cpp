@@ -1,7 +1,7 @@
 // vbe_shutdown.cpp -- giving the display back to the BIOS and releasing the library's memory.
 #include "vbe.h"
 
-void vid_bios_set_mode(std::uint8_t mode)
+void vbe_bios_set_mode(std::uint8_t mode)
 {
     dos_regs r{};
     r.eax = mode;   // AH = 00h
@@ -10,7 +10,7 @@ void vid_bios_set_mode(std::uint8_t mode)
 
 void vid_shutdown()
 {
-    vid_bios_set_mode(saved_bios_mode);
+    vbe_bios_set_mode(vbe_saved_bios_mode);
     dos_free(back_buffer);
     back_buffer = nullptr;
     dos_free(vid_info.oem_string);
@@ -26,9 +26,9 @@ void vid_shutdown()
         return;
     dos_free(vid_info.modes);
     vid_info.modes = nullptr;
-    if (lfb_selector != 0)
-        dos_free_descriptor(lfb_selector);
+    if (vbe_lfb_selector != 0)
+        dos_free_descriptor(vbe_lfb_selector);
     // The mapping itself stays in place until the program ends.
-    lfb_selector = 0;
-    lfb_address = 0;
+    vbe_lfb_selector = 0;
+    vbe_lfb_address = 0;
 }

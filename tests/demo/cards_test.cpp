@@ -1,6 +1,9 @@
-// cards_test.cpp -- start-up, the title cards and the end, in the form of the build this test links.
+// cards_test.cpp -- start-up (and its reset of the scene state), the title cards and the end, in the form of the
+// build this test links.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "demo.h"
@@ -132,6 +135,33 @@ TEST_F(Cards, PresentsShowEachCardThenTheClearedScreen)
         EXPECT_LT(b[2], e[2]);
         EXPECT_LT(b[3], e[3]);
     }
+}
+
+bool same_figure(const figure& a, const figure& b) { return a.x == b.x && a.y == b.y && a.size == b.size; }
+
+TEST(DemoStartUp, PutsTheSceneStateBackToItsStart)
+{
+    // As a run leaves it: a field and ridges set up, the speeds stopped, the figures met, a ridge found.
+    std::srand(7);
+    flight_set_up();
+    scene.star_speed = scene.far_ridge_speed = scene.near_ridge_speed = 0;
+    scene.highest_ridge = 220;
+    scene.large_figure = {412, 344, 8};
+    for (figure& e : scene.escorts)
+        e = {411, 344, 2};
+    rec_reset();
+    demo_start_up();
+    EXPECT_EQ(std::memcmp(scene.stars, scene_start.stars, sizeof scene.stars), 0);
+    EXPECT_EQ(std::memcmp(scene.far_ridge, scene_start.far_ridge, sizeof scene.far_ridge), 0);
+    EXPECT_EQ(std::memcmp(scene.near_ridge, scene_start.near_ridge, sizeof scene.near_ridge), 0);
+    EXPECT_EQ(scene.star_speed, scene_start.star_speed);
+    EXPECT_EQ(scene.far_ridge_speed, scene_start.far_ridge_speed);
+    EXPECT_EQ(scene.near_ridge_speed, scene_start.near_ridge_speed);
+    EXPECT_EQ(scene.highest_ridge, scene_start.highest_ridge);
+    EXPECT_TRUE(same_figure(scene.large_figure, scene_start.large_figure));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(same_figure(scene.escorts[i], scene_start.escorts[i])) << "escort " << i;
+    vid_shutdown();
 }
 
 TEST(DemoEnd, ClosingMessageComesAfterShutdownAndNothingElse)

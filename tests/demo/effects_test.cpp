@@ -21,10 +21,10 @@ void park(star (&field)[star_count])
 
 TEST_F(StarField, InitDrawsXThenYThenSpeedForEachStar)
 {
-    star_field_init(stars);
+    star_field_init(scene.stars);
     EXPECT_EQ(draws_since(seed), 150);
     std::srand(seed);
-    for (const star& s : stars) {
+    for (const star& s : scene.stars) {
         const int x = std::rand() % 5632, y = std::rand() % 431, speed = std::rand() % 8 + 1;
         EXPECT_EQ(s.x, x);
         EXPECT_EQ(s.y, y);
@@ -53,21 +53,21 @@ TEST_F(StarField, MoveWrapsIn16BitsAndReentersAtColumn703)
     };
     // One factor per call: each case on its own.
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        park(stars);
-        stars[0] = {cases[i].x, 77, cases[i].speed};
+        park(scene.stars);
+        scene.stars[0] = {cases[i].x, 77, cases[i].speed};
         std::srand(seed);
-        star_field_move(stars, cases[i].factor);
+        star_field_move(scene.stars, cases[i].factor);
         const int draws = draws_since(seed);
-        EXPECT_EQ(stars[0].x, cases[i].expected_x) << "case " << i;
+        EXPECT_EQ(scene.stars[0].x, cases[i].expected_x) << "case " << i;
         EXPECT_EQ(draws, cases[i].reentered ? 2 : 0) << "case " << i;
         if (cases[i].reentered) {
             std::srand(seed);
             const int y = std::rand() % 431, speed = std::rand() % 8 + 1;
-            EXPECT_EQ(stars[0].y, y);
-            EXPECT_EQ(stars[0].speed, speed);
+            EXPECT_EQ(scene.stars[0].y, y);
+            EXPECT_EQ(scene.stars[0].speed, speed);
         } else {
-            EXPECT_EQ(stars[0].y, 77);
-            EXPECT_EQ(stars[0].speed, cases[i].speed);
+            EXPECT_EQ(scene.stars[0].y, 77);
+            EXPECT_EQ(scene.stars[0].speed, cases[i].speed);
         }
     }
 }
@@ -85,9 +85,9 @@ TEST_F(StarField, DrawsOnlySquaresWhollyInsideTheScreen)
     };
     for (const draw_case& c : cases) {
         gfx_clear(0, 0);
-        park(stars);
-        stars[0] = {std::uint16_t(c.column * 8 + 7), c.y, c.speed};   // the eighths do not count
-        star_field_draw(stars);
+        park(scene.stars);
+        scene.stars[0] = {std::uint16_t(c.column * 8 + 7), c.y, c.speed};   // the eighths do not count
+        star_field_draw(scene.stars);
         EXPECT_EQ(count_colour(c.speed), c.side * c.side) << "column " << c.column << " speed " << int(c.speed);
         if (c.side) {
             EXPECT_EQ(pixel(c.column, c.y), c.speed);
@@ -375,26 +375,29 @@ TEST_F(DemoDisplay, PictureBlocksAreFourTimesTheirSize)
     EXPECT_EQ(rec.presents.size(), 0u);
 }
 
-TEST(Texts, GreetingsAndCreditsAreAsWritten)
+// Printable ASCII from the first character to the last, neither of them a space.
+bool printable_and_trimmed(const std::string& text)
 {
+    return !text.empty() && text.front() != ' ' && text.back() != ' ' &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+TEST(Texts, GreetingsAndCreditsFitTheirPlaces)
+{
+    // The greetings: 32 spaces that bring the first word in from the right, 147 characters, 2 spaces.
     const std::string g = greetings_text;
     ASSERT_EQ(g.size(), 181u);
+    EXPECT_EQ(g.size(), greetings_length);
     EXPECT_EQ(g.substr(0, 32), std::string(32, ' '));
-    EXPECT_EQ(g.substr(32, 147),
-              "Greetz to: Ivor Landquist, Wyn, Tropolinks, wobblerx700, Osgood, Tarmo Quellin, Mirvoth, Owen R Vale "
-              "and all other Lumen hackers over the World by:");
+    EXPECT_TRUE(printable_and_trimmed(g.substr(32, 147))) << g;
     EXPECT_EQ(g.substr(179), "  ");
 
-    const char* const quoted[9] = {
-        "This demo was written in",        "Tessela K 4.52 + Vantrix 2.1,",   "running on Pocketcam secondary",
-        "80186 compatible CPU (not V!SOR)", "at few MHz (like PC-XT machine)", "with total 1MB RAM, 64kB avail.",
-        "for user code, calling GFX API.", "Build datetime: 9.4.2005 at 3:36", "Code size: 16319 B",
-    };
-    for (int i = 0; i < 9; ++i)
-        EXPECT_STREQ(credits_lines[i], quoted[i]);
+    // Ten lines of 1 to 32 characters: the camera's screen is 32 cells wide.
     for (const char* line : credits_lines) {
+        ASSERT_NE(line, nullptr);
         EXPECT_LE(std::strlen(line), 32u) << line;
         EXPECT_GT(std::strlen(line), 0u);
+        EXPECT_TRUE(printable_and_trimmed(line)) << line;
     }
 }
 

@@ -10,25 +10,15 @@
 
 namespace {
 
-const figure large_start = {312, -300, 1500};
-const figure escorts_start[3] = {{52, -280, 145}, {352, -300, 145}, {652, -320, 145}};
-
 bool operator==(const figure& a, const figure& b) { return a.x == b.x && a.y == b.y && a.size == b.size; }
 
 // The scene state as the program loads it, with the flight's set-up done.
 void scene_state_from_start()
 {
-    star_speed = 4;
-    far_ridge_speed = 3;
-    near_ridge_speed = 7;
-    highest_ridge = 0;
-    large_figure = large_start;
-    std::copy(escorts_start, escorts_start + 3, escorts);
-    star_field_init(stars);
-    ridge_init(far_ridge, far_ridge_count, 30, 220, 20);
-    ridge_init(near_ridge, near_ridge_count, 16, 90, 12);
-    ridge_scroll(far_ridge, far_ridge_count, 30, 220, 20, 0);   // gives the entry record its height
-    ridge_scroll(near_ridge, near_ridge_count, 16, 90, 12, 0);
+    scene_reset();
+    flight_set_up();
+    ridge_scroll(scene.far_ridge, far_ridge_count, 30, 220, 20, 0);   // gives the entry record its height
+    ridge_scroll(scene.near_ridge, near_ridge_count, 16, 90, 12, 0);
 }
 
 using Flight = DemoDisplay;
@@ -50,9 +40,9 @@ TEST_F(Flight, PresentsAndWaits299FramesThenHolds2000)
     }
     EXPECT_EQ(rec.events.back(), rec_kind::wait);
     EXPECT_EQ(rec.palette_writes.size(), 0u);
-    EXPECT_EQ(star_speed, 0);
-    EXPECT_EQ(far_ridge_speed, 0);
-    EXPECT_EQ(near_ridge_speed, 0);
+    EXPECT_EQ(scene.star_speed, 0);
+    EXPECT_EQ(scene.far_ridge_speed, 0);
+    EXPECT_EQ(scene.near_ridge_speed, 0);
 }
 
 TEST_F(Flight, SpeedsStepDownAfterTheScheduledFrames)
@@ -65,7 +55,7 @@ TEST_F(Flight, SpeedsStepDownAfterTheScheduledFrames)
     scene_state_from_start();
     // At each present the speeds are those the frame was moved with.
     rec.keep_frame = [&frames](std::uint32_t) {
-        frames.push_back({star_speed, far_ridge_speed, near_ridge_speed, far_ridge[0].x, near_ridge[0].x, stars[7].x});
+        frames.push_back({scene.star_speed, scene.far_ridge_speed, scene.near_ridge_speed, scene.far_ridge[0].x, scene.near_ridge[0].x, scene.stars[7].x});
         return false;
     };
     demo_flight();
@@ -110,9 +100,9 @@ protected:
     // Far-ridge heights all 30 but one record (the entry record is index 32).
     static void far_ridge_peak(int index, std::uint8_t height)
     {
-        for (ridge_segment& s : far_ridge)
+        for (ridge_segment& s : scene.far_ridge)
             s.height = 30;
-        far_ridge[index].height = height;
+        scene.far_ridge[index].height = height;
     }
 };
 
@@ -136,7 +126,7 @@ TEST_F(Approach, FiguresAreDrawnWhereTheTableSays)
         {251, {412, 344, 8}, {{413, 344, 2}, {411, 343, 2}, {409, 342, 2}}},
     };
     // Above any ridge, so that every frame is redrawn whole and can be rebuilt from the table alone.
-    highest_ridge = 600;
+    scene.highest_ridge = 600;
     rec.keep_frame = [&rows](std::uint32_t index) {
         return std::any_of(std::begin(rows), std::end(rows), [index](const tabled& t) { return t.frame == index; });
     };
@@ -144,9 +134,9 @@ TEST_F(Approach, FiguresAreDrawnWhereTheTableSays)
     ASSERT_EQ(rec.presents.size(), 252u);
     for (const tabled& t : rows) {
         gfx_clear(0, 0);
-        star_field_draw(stars);
-        ridge_draw(far_ridge, far_ridge_count, far_ridge_colour);
-        ridge_draw(near_ridge, near_ridge_count, near_ridge_colour);
+        star_field_draw(scene.stars);
+        ridge_draw(scene.far_ridge, far_ridge_count, far_ridge_colour);
+        ridge_draw(scene.near_ridge, near_ridge_count, near_ridge_colour);
         large_figure_draw(t.large.x, t.large.y, std::uint16_t(t.large.size));
         if (t.frame >= 100)
             for (const figure& e : t.escort)
@@ -154,10 +144,10 @@ TEST_F(Approach, FiguresAreDrawnWhereTheTableSays)
         EXPECT_EQ(rec_hash(back_buffer, vid_settings.frame_size), rec.presents[t.frame].frame_hash)
             << "frame " << t.frame;
     }
-    EXPECT_TRUE(large_figure == (figure{412, 344, 8}));
-    EXPECT_TRUE(escorts[0] == (figure{415, 345, 2}));
-    EXPECT_TRUE(escorts[1] == (figure{411, 344, 2}));
-    EXPECT_TRUE(escorts[2] == (figure{407, 343, 2}));
+    EXPECT_TRUE(scene.large_figure == (figure{412, 344, 8}));
+    EXPECT_TRUE(scene.escorts[0] == (figure{415, 345, 2}));
+    EXPECT_TRUE(scene.escorts[1] == (figure{411, 344, 2}));
+    EXPECT_TRUE(scene.escorts[2] == (figure{407, 343, 2}));
     ASSERT_EQ(rec.waits.size(), 252u);
     EXPECT_EQ(rec_total_wait_ms(), 7560u);
     EXPECT_EQ(rec.palette_writes.size(), 0u);
@@ -184,7 +174,7 @@ TEST_F(Approach, WholeRedrawsBeginWhenTheReachMeetsTheHighestRidge)
             return false;
         };
         demo_approach();
-        EXPECT_EQ(highest_ridge, c.height);
+        EXPECT_EQ(scene.highest_ridge, c.height);
         ASSERT_EQ(marker.size(), 252u);
         const auto first = std::find(marker.begin(), marker.end(), 0);
         const int first_whole = first == marker.end() ? -1 : int(first - marker.begin());
@@ -196,10 +186,10 @@ TEST_F(Approach, WholeRedrawsBeginWhenTheReachMeetsTheHighestRidge)
 TEST_F(Approach, SkyBandFramesRedrawOnlyTheBandAndItsStars)
 {
     far_ridge_peak(5, 150);
-    for (star& s : stars)
+    for (star& s : scene.stars)
         s = {star_reentry_x, 0, 8};   // never drawn
-    stars[0] = {100 * 8, 330, 1};     // on the row just below the band: still drawn
-    stars[1] = {200 * 8, 331, 1};     // lower: left alone
+    scene.stars[0] = {100 * 8, 330, 1};     // on the row just below the band: still drawn
+    scene.stars[1] = {200 * 8, 331, 1};     // lower: left alone
     gfx_clear(7, 0);
     rec.keep_frame = [](std::uint32_t index) { return index == 0; };
     demo_approach();
@@ -230,7 +220,7 @@ protected:
             demo_set_color(std::uint8_t(i), start_palette[i]);
         rec.palette_writes.clear();
         rec.events.clear();
-        large_figure = {412, 344, 8};
+        scene.large_figure = {412, 344, 8};
     }
 };
 

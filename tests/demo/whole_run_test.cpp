@@ -101,8 +101,8 @@ TEST_F(WholeRun, TotalsAndTheEnd)
         EXPECT_EQ(last.palette[std::size_t(i)][0], sdl ? 16 * i : 4 * i);
         EXPECT_EQ(rec.palette[std::size_t(i)][0], sdl ? i / 4 : 0);
     }
-    EXPECT_GE(highest_ridge, 30);
-    EXPECT_LE(highest_ridge, 220);
+    EXPECT_GE(scene.highest_ridge, 30);
+    EXPECT_LE(scene.highest_ridge, 220);
 }
 
 }  // namespace

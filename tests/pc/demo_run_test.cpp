@@ -18,9 +18,8 @@
 
 namespace {
 
-struct scene {
-    const char* name;
-    void (*run)();
+// What one scene of demo_scene_list shows in the recording.
+struct scene_expected {
     std::uint32_t dac_writes;         // palette entries the scene sets
     std::uint32_t waits;              // BIOS waits (gfx_delay calls, none above 4000 ms)
     std::uint32_t min_scanouts, max_scanouts;
@@ -38,17 +37,18 @@ struct scene {
 // - credits: 63 fade-in and 63 fade-out steps of 15 ms seen; the page's one present shows black text.
 // - scroller: 1991 presents, less the frames that hold only the leading and trailing spaces.
 // - picture: 120 blocks, the ramp over the scroller's last frame, 62 of the 63 fade levels.
-const scene scenes[] = {
-    {"start-up", demo_start_up, 15, 0, 0, 0},
-    {"title cards", demo_title_cards, 3 * 128, 3 * 129, 1 + 3 * 63 + 3 * 43, 1 + 3 * 63 + 3 * 45},
-    {"flight", demo_flight, 0, 299 + 1, 299, 299},
-    {"approach", demo_approach, 0, 252, 240, 252},
-    {"flash", demo_flash, 128 + 63 + 7 + 64, 1 + 64 + 1, 300, 128 + 1 + 48 + 70 + 64},
-    {"credits", demo_credits, 2 + 128, 129, 126, 126},
-    {"scroller", demo_scroller, 15, 0, 1900, 1991},
-    {"picture", demo_picture, 16 + 63 * 16, 1 + 63, 120 + 62, 120 + 1 + 63},
-    {"end", demo_end, 0, 0, 0, 0},
+const scene_expected scenes[] = {
+    {15, 0, 0, 0},                                                      // start-up
+    {3 * 128, 3 * 129, 1 + 3 * 63 + 3 * 43, 1 + 3 * 63 + 3 * 45},       // title cards
+    {0, 299 + 1, 299, 299},                                             // flight
+    {0, 252, 240, 252},                                                 // approach
+    {128 + 63 + 7 + 64, 1 + 64 + 1, 300, 128 + 1 + 48 + 70 + 64},       // flash and wipes
+    {2 + 128, 129, 126, 126},                                           // credits
+    {15, 0, 1900, 1991},                                                // scroller
+    {16 + 63 * 16, 1 + 63, 120 + 62, 120 + 1 + 63},                     // picture
+    {0, 0, 0, 0},                                                       // end
 };
+static_assert(std::size(scenes) == demo_scene_count);
 
 std::string temp_path(const char* name) { return ::testing::TempDir() + "tribute_" + name; }
 
@@ -89,7 +89,7 @@ void run_demo(bool by_scenes, const std::string& path)
         std::exit(100);
     std::vector<std::uint8_t> boundaries;
     if (by_scenes) {
-        for (const scene& s : scenes) {
+        for (const demo_scene& s : demo_scene_list) {
             const std::uint64_t t = pc_now();
             for (int i = 0; i < 8; ++i)
                 boundaries.push_back(std::uint8_t(t >> (8 * i)));
@@ -192,20 +192,21 @@ TEST(DemoOnPc, WholeRunInVirtualTimeSceneByScene)
     ASSERT_EQ(starts.size(), std::size(scenes));
 
     // Virtual time makes both runs the same to the byte.
-    EXPECT_TRUE(whole == by_scenes) << "demo_main runs scenes that this test's table does not list";
+    EXPECT_TRUE(whole == by_scenes) << "demo_main runs scenes that demo_scene_list does not list";
 
     std::uint64_t end_ns = 0;
     const std::vector<scene_counts> counts = count_by_scene(by_scenes, starts, end_ns);
     std::printf("whole demo in virtual time: %.3f s of machine time, %.2f s to run\n", double(end_ns) / 1e9, seconds);
     for (std::size_t k = 0; k < std::size(scenes); ++k) {
-        const scene& s = scenes[k];
+        const scene_expected& s = scenes[k];
+        const char* name = demo_scene_list[k].name;
         const scene_counts& c = counts[k];
-        std::printf("  %-12s %9.3f s  %5u DAC writes  %5u waits  %5u changed scanouts\n", s.name,
+        std::printf("  %-15s %9.3f s  %5u DAC writes  %5u waits  %5u changed scanouts\n", name,
                     double(c.end_ns - c.start_ns) / 1e9, c.dac_writes, c.waits, c.scanouts);
-        EXPECT_EQ(c.dac_writes, s.dac_writes) << s.name;
-        EXPECT_EQ(c.waits, s.waits) << s.name;
-        EXPECT_GE(c.scanouts, s.min_scanouts) << s.name;
-        EXPECT_LE(c.scanouts, s.max_scanouts) << s.name;
+        EXPECT_EQ(c.dac_writes, s.dac_writes) << name;
+        EXPECT_EQ(c.waits, s.waits) << name;
+        EXPECT_GE(c.scanouts, s.min_scanouts) << name;
+        EXPECT_LE(c.scanouts, s.max_scanouts) << name;
     }
     check_title_card_frames(by_scenes, starts[1], starts[2]);
 }

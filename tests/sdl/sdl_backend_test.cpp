@@ -46,9 +46,9 @@ TEST_F(SdlBackend, PresetModeOpensWithoutSettingsFile)
     EXPECT_EQ(vid_settings.use_crtc, 0);
     EXPECT_EQ(vid_settings.use_mtrr_wc, 0);
     EXPECT_EQ(vid_settings.use_lfb, 0);
-    EXPECT_EQ(vid_settings.bank_remainder, 0u);
-    EXPECT_EQ(bank_size, 0u);
-    EXPECT_EQ(saved_bios_mode, 0);
+    EXPECT_EQ(vbe_bank_remainder, 0u);
+    EXPECT_EQ(vbe_bank_size, 0u);
+    EXPECT_EQ(vbe_saved_bios_mode, 0);
     ASSERT_NE(screen_surface, nullptr);
     EXPECT_EQ(screen_surface->format->BitsPerPixel, 8);
     EXPECT_TRUE(sdl_surface_is_direct(screen_surface));
@@ -172,8 +172,8 @@ TEST(SdlHelpers, WindowsVersionFollowsTheEnvironment)
     setenv("systemroot", "C:\\WINDOWS", 1);
     EXPECT_EQ(vid_windows_version(), 0x0500);
     unsetenv("systemroot");
-    EXPECT_EQ(vid_real_to_linear(0xC000, 0x0010), 0xC0010u);
-    EXPECT_EQ(vid_real_to_linear(0, 0), 0u);
+    EXPECT_EQ(vbe_real_to_linear(0xC000, 0x0010), 0xC0010u);
+    EXPECT_EQ(vbe_real_to_linear(0, 0), 0u);
 }
 
 }  // namespace

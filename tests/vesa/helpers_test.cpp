@@ -52,9 +52,9 @@ TEST_F(VbeHelpers, ProcessorIdentification)
 TEST_F(VbeHelpers, BiosSetModeIsAh0)
 {
     start("s3");
-    vid_bios_set_mode(0x13);
+    vbe_bios_set_mode(0x13);
     EXPECT_EQ(interrupts(0x0013).size(), 1u);
-    EXPECT_EQ(vid_bios_get_mode(), 0x13);
+    EXPECT_EQ(vbe_bios_get_mode(), 0x13);
     EXPECT_EQ(pc.display.width, 320);
 }
 
@@ -121,8 +121,7 @@ TEST_F(VbeHelpers, BuildTableOfTributeDos)
 {
     start("s3");
     EXPECT_EQ(vid_build.palette_column, 0);
-    EXPECT_EQ(vid_build.card1_update, 1);
-    EXPECT_EQ(vid_build.card1_present_early, 0);
+    EXPECT_EQ(vid_build.card1_at_once, 1);
     EXPECT_EQ(vid_build.calls_idle, 1);
     // The seed is the BIOS tick count at 0040:006C, 18.2 ticks a second.
     const std::uint32_t at_start = vid_build.random_seed();

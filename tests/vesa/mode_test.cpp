@@ -25,9 +25,9 @@ TEST_P(VbeModeBanked, PresetModeWithItsBankArithmetic)
     request();
     ASSERT_EQ(vid_set_mode(""), 1);
     EXPECT_EQ(vid_settings.mode, 0x103);
-    EXPECT_EQ(bank_size, c.bank_size);
-    EXPECT_EQ(bank_count, c.bank_count);
-    EXPECT_EQ(vid_settings.bank_remainder, c.remainder);
+    EXPECT_EQ(vbe_bank_size, c.bank_size);
+    EXPECT_EQ(vbe_bank_count, c.bank_count);
+    EXPECT_EQ(vbe_bank_remainder, c.remainder);
     EXPECT_EQ(vid_settings.frame_size, 480000u);
     EXPECT_EQ(vid_settings.bytes_per_line, 800);
     EXPECT_EQ(vid_settings.bytes_per_pixel, 1);
@@ -35,9 +35,9 @@ TEST_P(VbeModeBanked, PresetModeWithItsBankArithmetic)
     EXPECT_EQ(vid_settings.use_lfb, 0);
     EXPECT_EQ(vid_settings.use_crtc, 0);
     EXPECT_FLOAT_EQ(vid_settings.aspect, 1.0f);
-    EXPECT_EQ(current_bank, 0);
+    EXPECT_EQ(vbe_current_bank, 0);
     ASSERT_NE(back_buffer, nullptr);
-    EXPECT_EQ(saved_bios_mode, 3);
+    EXPECT_EQ(vbe_saved_bios_mode, 3);
     // Bank 0 in both windows, after the mode set.
     const auto banks = interrupts(0x4F05);
     ASSERT_EQ(banks.size(), 2u);
@@ -73,8 +73,8 @@ TEST_F(VbeMode, BankArithmeticOfOtherModes)
         start("s3");
         request(g.width, g.height, g.bpp);
         ASSERT_EQ(vid_set_mode(""), 1);
-        EXPECT_EQ(bank_count, g.count);
-        EXPECT_EQ(vid_settings.bank_remainder, g.remainder);
+        EXPECT_EQ(vbe_bank_count, g.count);
+        EXPECT_EQ(vbe_bank_remainder, g.remainder);
         vid_shutdown();
     }
 }
@@ -86,15 +86,15 @@ TEST_F(VbeMode, LinearBufferIsMappedBeforeTheModeIsSet)
     ASSERT_EQ(vid_set_mode(""), 1);
     EXPECT_EQ(vid_settings.mode, 0x4103);
     EXPECT_EQ(vid_settings.use_lfb, 1);
-    EXPECT_EQ(bank_size, 0u);
-    EXPECT_EQ(bank_count, 0);
-    EXPECT_EQ(vid_settings.bank_remainder, 0u);
-    EXPECT_EQ(lfb_address, 0xC0000000u);
+    EXPECT_EQ(vbe_bank_size, 0u);
+    EXPECT_EQ(vbe_bank_count, 0);
+    EXPECT_EQ(vbe_bank_remainder, 0u);
+    EXPECT_EQ(vbe_lfb_address, 0xC0000000u);
     ASSERT_EQ(pc.mappings.size(), 1u);
     EXPECT_EQ(pc.mappings[0].physical, 0xC0000000u);
     EXPECT_EQ(pc.mappings[0].size, 480000u);
-    ASSERT_NE(lfb_selector, 0);
-    const pc_descriptor& d = pc.descriptors[(lfb_selector >> 3) - 16];
+    ASSERT_NE(vbe_lfb_selector, 0);
+    const pc_descriptor& d = pc.descriptors[(vbe_lfb_selector >> 3) - 16];
     EXPECT_TRUE(d.used);
     EXPECT_EQ(d.base, pc.mappings[0].linear);
     EXPECT_EQ(d.limit, 479999u);
@@ -156,7 +156,7 @@ TEST_F(VbeMode, LinearRequestOnVbe12IsSetBanked)
     request(800, 600, 8, 1);
     ASSERT_EQ(vid_set_mode(""), 1);
     EXPECT_EQ(vid_settings.use_lfb, 0);
-    EXPECT_EQ(bank_count, 7);
+    EXPECT_EQ(vbe_bank_count, 7);
     EXPECT_TRUE(pc.mappings.empty());
 }
 
@@ -208,14 +208,14 @@ TEST_F(VbeMode, RequestTheTableDoesNotHold)
 TEST_F(VbeMode, ProbeFailureStopsAfterSavingTheBiosMode)
 {
     start("no_info");
-    bank_size = 1234;
-    current_bank = 5;
-    saved_bios_mode = 0x55;
+    vbe_bank_size = 1234;
+    vbe_current_bank = 5;
+    vbe_saved_bios_mode = 0x55;
     request();
     EXPECT_EQ(vid_set_mode(""), 5);
-    EXPECT_EQ(saved_bios_mode, 3);
-    EXPECT_EQ(bank_size, 0u);
-    EXPECT_EQ(current_bank, 0);
+    EXPECT_EQ(vbe_saved_bios_mode, 3);
+    EXPECT_EQ(vbe_bank_size, 0u);
+    EXPECT_EQ(vbe_current_bank, 0);
     EXPECT_EQ(fake_settings.calls, 0);
 }
 
@@ -225,10 +225,10 @@ TEST_F(VbeMode, UnmappedLinearBufferLeavesTheDisplayAlone)
     request(800, 600, 8, 1);
     EXPECT_EQ(vid_set_mode(""), 2);
     EXPECT_EQ(vid_settings.mode, 0x4103);
-    EXPECT_EQ(lfb_address, 0xC0000000u);
+    EXPECT_EQ(vbe_lfb_address, 0xC0000000u);
     EXPECT_FALSE(pc.display.graphics);
     EXPECT_TRUE(interrupts(0x4F02).empty());
-    EXPECT_EQ(lfb_selector, 0);
+    EXPECT_EQ(vbe_lfb_selector, 0);
 }
 
 TEST_F(VbeMode, FailedModeSetCall)
@@ -237,7 +237,7 @@ TEST_F(VbeMode, FailedModeSetCall)
     request(800, 600, 8, 1);
     EXPECT_EQ(vid_set_mode(""), 3);
     // The buffer was mapped and described before the call.
-    EXPECT_NE(lfb_selector, 0);
+    EXPECT_NE(vbe_lfb_selector, 0);
     EXPECT_EQ(vid_settings.frame_size, 480000u);
     EXPECT_EQ(back_buffer, nullptr);
 }
@@ -248,7 +248,7 @@ TEST_F(VbeMode, NoMemoryForTheBackBuffer)
     request();
     EXPECT_EQ(vid_set_mode(""), 4);
     EXPECT_TRUE(pc.display.graphics);
-    EXPECT_EQ(bank_count, 7);
+    EXPECT_EQ(vbe_bank_count, 7);
     EXPECT_EQ(back_buffer, nullptr);
 }
 
@@ -259,7 +259,7 @@ TEST_F(VbeMode, ZeroGranularityFailsBeforeTheModeSetInsteadOfDividing)
     EXPECT_EQ(vid_set_mode(""), 3);
     EXPECT_TRUE(interrupts(0x4F02).empty());
     EXPECT_FALSE(pc.display.graphics);
-    EXPECT_EQ(bank_size, 0u);
+    EXPECT_EQ(vbe_bank_size, 0u);
     EXPECT_EQ(back_buffer, nullptr);
     // The linear buffer needs no banks: the same card sets it.
     vid_shutdown();

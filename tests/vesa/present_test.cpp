@@ -74,7 +74,7 @@ TEST_P(VbeFlipBanked, CopiesEachWholeBankThenTheRemainder)
     }
     EXPECT_EQ(copies, std::size_t(c.whole_banks) + (c.remainder != 0));
     EXPECT_EQ(bytes, 480000u);
-    EXPECT_EQ(current_bank, c.whole_banks);   // the last bank written stays selected
+    EXPECT_EQ(vbe_current_bank, c.whole_banks);   // the last bank written stays selected
     EXPECT_TRUE(frame_is_on_the_display());
     EXPECT_EQ(pc.faults.window_overruns, 0u);
 }
@@ -113,7 +113,7 @@ TEST_F(VbeFlip, LinearModeIsOneCopyThroughTheDescriptor)
     set_mode("s3", 800, 600, 8, 1);
     vid_flip(0);
     ASSERT_EQ(count_events(pc_event_kind::copy_to_segment), 1u);
-    EXPECT_EQ(pc.events[0].port, lfb_selector);
+    EXPECT_EQ(pc.events[0].port, vbe_lfb_selector);
     EXPECT_EQ(pc.events[0].address, 0u);
     EXPECT_EQ(pc.events[0].length, 480000u);
     EXPECT_TRUE(interrupts().empty());
@@ -172,7 +172,7 @@ TEST_F(VbeFlip, RetraceWaitEnteredOutsideARetraceWaitsForTheComingOne)
     const pc_timing& t = pc.display.timing;
     const std::uint64_t retrace = pc_next_retrace_start(t, pc_now());
     pc_sleep_until(retrace - 3000000);
-    vid_wait_retrace();
+    vbe_wait_retrace();
     EXPECT_GE(pc_now(), retrace);
     EXPECT_LT(pc_now(), retrace + 5000);
 }

@@ -107,7 +107,7 @@ TEST_F(VbeProbe, EveryTextAndModeNumberIsReadBeforeTheFirstModeInfoCall)
     // The block's reserved part, where this controller keeps them, was overwritten by 4F01h.
     std::uint8_t area[64];
     dos_read_conventional(dos_transfer_area() + 34, area, sizeof area);
-    EXPECT_NE(load_le16(area), 0x100);
+    EXPECT_NE(vbe_load_le16(area), 0x100);
     EXPECT_EQ(vid_info.modes[0].mode, 0x100);
     EXPECT_EQ(vid_info.modes[3].width, 800);
     EXPECT_EQ(interrupts(0x4F01).size(), 42u);
@@ -182,7 +182,7 @@ TEST_F(VbeProbe, CopyRealStringCases)
         {0xFFFF, 0xFFFF, nullptr},
     };
     for (const copy_case& c : cases) {
-        char* copy = vid_copy_real_string(c.segment, c.offset);
+        char* copy = vbe_copy_real_string(c.segment, c.offset);
         if (c.expected == nullptr)
             EXPECT_EQ(copy, nullptr) << std::hex << c.segment << ":" << c.offset;
         else
@@ -197,16 +197,16 @@ TEST_F(VbeProbe, CopyRealStringGivesNullWhenTheHeapIsFull)
     start("no_table_memory");
     char* filler = static_cast<char*>(dos_alloc(200));
     ASSERT_NE(filler, nullptr);
-    EXPECT_EQ(vid_copy_real_string(pc_rom_segment, pc.rom_texts[0]), nullptr);
+    EXPECT_EQ(vbe_copy_real_string(pc_rom_segment, pc.rom_texts[0]), nullptr);
     dos_free(filler);
 }
 
 TEST(VbeRealToLinear, SegmentTimesSixteenPlusOffset)
 {
-    EXPECT_EQ(vid_real_to_linear(0, 0), 0u);
-    EXPECT_EQ(vid_real_to_linear(0xC000, 0x0100), 0xC0100u);
-    EXPECT_EQ(vid_real_to_linear(0x2A41, 0x0004), 0x2A414u);
-    EXPECT_EQ(vid_real_to_linear(0xFFFF, 0xFFFF), 0x10FFEFu);
+    EXPECT_EQ(vbe_real_to_linear(0, 0), 0u);
+    EXPECT_EQ(vbe_real_to_linear(0xC000, 0x0100), 0xC0100u);
+    EXPECT_EQ(vbe_real_to_linear(0x2A41, 0x0004), 0x2A414u);
+    EXPECT_EQ(vbe_real_to_linear(0xFFFF, 0xFFFF), 0x10FFEFu);
 }
 
 TEST(VbeFindMode, FirstMatchingRowWithThirtyTwoCountedAsTwentyFour)
@@ -226,12 +226,12 @@ TEST(VbeFindMode, FirstMatchingRowWithThirtyTwoCountedAsTwentyFour)
         {800, 600, 8, 0x103},  {800, 601, 8, 0xFFFF}, {1024, 768, 8, 0xFFFF},
     };
     for (const lookup& l : lookups)
-        EXPECT_EQ(vid_find_mode(l.width, l.height, l.bpp), l.mode) << l.width << "x" << l.height << "x" << l.bpp;
+        EXPECT_EQ(vbe_find_mode(l.width, l.height, l.bpp), l.mode) << l.width << "x" << l.height << "x" << l.bpp;
     vid_info.mode_count = 0;
-    EXPECT_EQ(vid_find_mode(800, 600, 8), 0xFFFF);
+    EXPECT_EQ(vbe_find_mode(800, 600, 8), 0xFFFF);
     vid_info.modes = nullptr;
     vid_info.mode_count = 5;
-    EXPECT_EQ(vid_find_mode(800, 600, 8), 0xFFFF);
+    EXPECT_EQ(vbe_find_mode(800, 600, 8), 0xFFFF);
     vid_info.modes = saved;
     vid_info.mode_count = saved_count;
 }

@@ -35,8 +35,8 @@ TEST_F(VbeShutdown, RestoresTheSavedModeAndReleasesEverything)
         EXPECT_EQ(vid_info.product_name, nullptr);
         EXPECT_EQ(vid_info.product_revision, nullptr);
         EXPECT_EQ(vid_info.modes, nullptr);
-        EXPECT_EQ(lfb_selector, 0);
-        EXPECT_EQ(lfb_address, 0u);
+        EXPECT_EQ(vbe_lfb_selector, 0);
+        EXPECT_EQ(vbe_lfb_address, 0u);
         EXPECT_EQ(pc.heap_blocks, 0u);
         for (const pc_descriptor& d : pc.descriptors)
             EXPECT_FALSE(d.used);
@@ -51,10 +51,10 @@ TEST_F(VbeShutdown, RestoresTheSavedModeAndReleasesEverything)
 TEST_F(VbeShutdown, RestoresTheModeFoundAtTheModeSet)
 {
     start("mode13");
-    vid_bios_set_mode(0x13);
+    vbe_bios_set_mode(0x13);
     request();
     ASSERT_EQ(vid_set_mode(""), 1);
-    EXPECT_EQ(saved_bios_mode, 0x13);
+    EXPECT_EQ(vbe_saved_bios_mode, 0x13);
     vid_shutdown();
     EXPECT_EQ(pc.display.bios_mode, 0x13);
     EXPECT_TRUE(pc.display.graphics);

@@ -25,12 +25,12 @@ protected:
         ASSERT_TRUE(pc_power_on(o, error)) << error;
         fake_settings = fake_settings_file{};
         vid_settings = {};
-        saved_bios_mode = 3;
-        bank_size = 0;
-        bank_count = 0;
-        current_bank = 0;
-        lfb_selector = 0;
-        lfb_address = 0;
+        vbe_saved_bios_mode = 3;
+        vbe_bank_size = 0;
+        vbe_bank_count = 0;
+        vbe_current_bank = 0;
+        vbe_lfb_selector = 0;
+        vbe_lfb_address = 0;
     }
     // The request gfx_init makes, or another size and depth.
     static void request(std::uint16_t width = 800, std::uint16_t height = 600, std::uint16_t bpp = 8,

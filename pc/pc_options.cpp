@@ -1,4 +1,4 @@
-// pc_settings.cpp -- the simulated machine's settings, read from TRIBUTE_PC_* environment variables.
+// pc_options.cpp -- the simulated machine's options, read from its TRIBUTE_PC_* environment variables.
 #include <cstdlib>
 
 #include "pc.h"

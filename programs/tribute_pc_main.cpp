@@ -1,4 +1,4 @@
-// pc_main.cpp -- tribute-pc: the demo in its tribute-dos form on the simulated PC.
+// tribute_pc_main.cpp -- the entry of tribute-pc: the simulated PC powered on from its options, then the demo in its tribute-dos form.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,4 @@
-// settings_test.cpp -- the simulated machine's settings from TRIBUTE_PC_* environment variables.
+// options_test.cpp -- the simulated machine's options from its TRIBUTE_PC_* environment variables.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,7 +23,7 @@ void set(const char* name, const char* value)
         unsetenv(name);
 }
 
-TEST(PcSettings, FromTheEnvironment)
+TEST(PcOptions, FromTheEnvironment)
 {
     const environment_case cases[] = {
         {nullptr, nullptr, nullptr, nullptr, true, "s3", pc_clock_kind::real_time, true},
