@@ -11,7 +11,7 @@ namespace {
 // Seconds as "12", "12.5" or "0.25": digits with at most one point; in ticks, rounded.
 bool parse_seconds(const std::string& text, std::int64_t& ticks)
 {
-    if (text.empty() || text.size() > 12)
+    if (text.empty() || text.size() > 20)
         return false;
     int points = 0;
     for (char c : text) {

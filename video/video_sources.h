@@ -13,7 +13,6 @@
 struct video_sink {
     std::function<void(std::int64_t ticks, const std::uint8_t* frame, std::size_t row_bytes)> frame;
     std::function<void(std::int64_t ticks, std::uint8_t index, const video_rgb& colour)> colour;  // 8-bit
-    std::function<void(const char* scene)> scene;   // a scene begins
 };
 
 // A scene of the run and its start on the reference timeline.

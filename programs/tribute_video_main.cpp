@@ -1,4 +1,4 @@
-// video_main.cpp -- tribute-video: the whole demo (or clips of it) as a video file, every frame taken at its
+// tribute_video_main.cpp -- tribute-video: the whole demo (or clips of it) as a video file, every frame taken at its
 // instant on the reference timeline and streamed to ffmpeg, many times faster than the demo runs.
 #include <limits.h>
 #include <signal.h>
