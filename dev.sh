@@ -3,6 +3,8 @@
 #   ./dev.sh run [sdl|pc|dos]   installs what is missing, builds a release build and runs the demo in a
 #                               window: tribute-sdl (default), tribute-pc (the simulated PC), or
 #                               tribute.exe in DOSBox
+#   ./dev.sh video [ARGS]       installs what is missing, builds a release build and runs tribute-video:
+#                               the demo as a video file (default demo.mp4), e.g. ./dev.sh video --lossless demo.mkv
 #   ./dev.sh test               installs what is missing, builds and runs the whole test suite through CTest
 set -eu
 cd "$(dirname "$0")"
@@ -52,6 +54,14 @@ run)
         ;;
     esac
     ;;
+video)
+    install_missing
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF
+    cmake --build build/release --target tribute-video
+    shift
+    [ $# -gt 0 ] || set -- demo.mp4
+    exec ./build/release/tribute-video "$@"
+    ;;
 test)
     install_missing
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON
@@ -67,7 +77,7 @@ test)
         ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E 'window_card|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
     ;;
 *)
-    echo "usage: ./dev.sh run [sdl|pc|dos] | ./dev.sh test" >&2
+    echo "usage: ./dev.sh run [sdl|pc|dos] | ./dev.sh video [ARGS] | ./dev.sh test" >&2
     exit 2
     ;;
 esac

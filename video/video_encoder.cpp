@@ -328,8 +328,19 @@ bool video_encoder_write(video_encoder& v, std::string& error)
         why.clear();
         ok = write_all(v.out_fd, b.bytes.get(), v.frame_bytes, why);
     }
+    if (!ok && v.pid >= 0) {
+        // ffmpeg has gone: what it said is the reason.
+        close_fd(v.out_fd);
+        const int status = wait_child(v.pid);
+        v.pid = -1;
+        stop_log(v);
+        error = "ffmpeg stopped reading frames (exit status " + std::to_string(status) + ")";
+        if (!v.log.empty())
+            error += ":\n" + v.log;
+        return false;
+    }
     if (!ok) {
-        error = v.pid >= 0 ? "ffmpeg stopped reading frames (" + why + ")" : "cannot write the frames: " + why;
+        error = "cannot write the frames: " + why;
         return false;
     }
     v.written += v.frame_bytes;
