@@ -16,10 +16,8 @@ constexpr std::size_t frame_bytes = 800 * 600;
 // Powers on a machine of the profile and sets 800 x 600 x 8 the way gfx_init asks for it.
 bool bring_up(const char* profile, std::uint8_t use_lfb)
 {
-    pc_options o;
-    o.profile = pc_find_profile(profile);
     std::string error;
-    if (!pc_power_on(o, error))
+    if (!pc_power_on_profile(profile, {}, error))
         return false;
     vid_settings = {};
     vid_settings.width = 800;

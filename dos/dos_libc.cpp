@@ -1,5 +1,5 @@
 // dos_libc.cpp -- the C library names of the DOS build: the heap, memory and string functions,
-// standard output and text files through int 21h, formatting, scanning, the environment, rand and exit.
+// standard output and text files through int 21h, formatting, strtod, the environment, rand and exit.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 #include "rt_format.h"
 #include "rt_heap.h"
 #include "rt_random.h"
-#include "rt_scan.h"
+#include "rt_strtod.h"
 #include "rt_string.h"
 
 struct rt_stream {
@@ -290,15 +290,6 @@ int fflush(FILE* stream)
 }
 
 double strtod(const char* text, char** end) { return double(rt_strtold(text, end)); }
-
-int sscanf(const char* text, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    const int n = rt_vscan(text, format, args);
-    va_end(args);
-    return n;
-}
 
 FILE* fopen(const char* path, const char* mode)
 {

@@ -9,11 +9,7 @@
 #include <string>
 
 #include "scan_check.h"
-#include "vid.h"
-
-// The reader's records; the rest of the screen layer is not linked in.
-struct vid_settings vid_settings;
-struct vid_info vid_info;
+#include "vid_settings_reader.h"
 
 namespace {
 

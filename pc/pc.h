@@ -9,7 +9,7 @@ struct pc_options {
     const pc_profile* profile = nullptr;       // null: the default
     pc_clock_kind clock = pc_clock_kind::virtual_time;
     bool monitor_window = false;               // show the screen in a window (SDL)
-    std::string record_path;                   // empty: no recording file
+    std::string record_path = {};              // empty: no recording file
     bool record_in_memory = false;             // keep the recording in pc.recorder.bytes
     bool trace = false;                        // note every seam call in pc.events
 };
@@ -22,6 +22,11 @@ void pc_power_off();
 // At the program's exit: ends the recording only. The window goes with the process; its connection
 // may already be lost (the window system gone), and closing it then would never return.
 void pc_power_off_at_exit();
+
+// Powers on a machine of the named profile with the other options as given (their profile is replaced):
+// how the tests and benchmarks start theirs. False with a message when no profile has the name or
+// pc_power_on fails.
+bool pc_power_on_profile(const std::string& profile, pc_options options, std::string& error);
 
 // The machine's options from the environment (TRIBUTE_PC_PROFILE, TRIBUTE_PC_CLOCK,
 // TRIBUTE_PC_MONITOR, TRIBUTE_PC_RECORD); false with a message in error when one is not understood.

@@ -1,4 +1,5 @@
-// pc_options.cpp -- the simulated machine's options, read from its TRIBUTE_PC_* environment variables.
+// pc_options.cpp -- the simulated machine's options, read from its TRIBUTE_PC_* environment variables or
+// given with a profile's name.
 #include <cstdlib>
 
 #include "pc.h"
@@ -49,4 +50,14 @@ bool pc_options_from_environment(pc_options& options, std::string& error)
     }
     options.record_path = variable("TRIBUTE_PC_RECORD");
     return true;
+}
+
+bool pc_power_on_profile(const std::string& profile, pc_options options, std::string& error)
+{
+    options.profile = pc_find_profile(profile);
+    if (options.profile == nullptr) {
+        error = "unknown profile '" + profile + "' (known: " + profile_names() + ")";
+        return false;
+    }
+    return pc_power_on(options, error);
 }

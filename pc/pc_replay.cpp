@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vid_colour.h"
+
 namespace {
 
 struct cursor {
@@ -26,9 +28,6 @@ struct cursor {
         return v;
     }
 };
-
-// 6-bit DAC components to 8 bits, filling the low bits from the high ones.
-std::uint8_t widen6(std::uint8_t v) { return std::uint8_t((v & 0x3F) << 2 | (v & 0x3F) >> 4); }
 
 std::uint8_t field(std::uint32_t pixel, int position, int size)
 {
@@ -163,9 +162,9 @@ std::vector<std::uint8_t> pc_replay_rgb(const pc_replay& p)
         for (std::size_t x = 0; x < w; ++x, out += 3) {
             if (p.mode.bpp <= 8) {
                 const auto& entry = p.palette[row[x]];
-                out[0] = widen6(entry[0]);
-                out[1] = widen6(entry[1]);
-                out[2] = widen6(entry[2]);
+                out[0] = vid_dac_to_8bit(entry[0]);
+                out[1] = vid_dac_to_8bit(entry[1]);
+                out[2] = vid_dac_to_8bit(entry[2]);
                 continue;
             }
             std::uint32_t pixel = 0;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vid_colour.h"
+
 namespace {
 
 SDL_Surface* surface;
@@ -45,13 +47,13 @@ void pc_window_show(const std::uint8_t* indices, const std::array<std::array<std
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return;
-    // The 256 colours are mapped once; 6-bit components widen to 8 bits by repeating their top bits.
+    // The 256 colours are mapped once.
     Uint32 colours[256];
     for (int i = 0; i < 256; ++i) {
         const auto& c = palette[std::size_t(i)];
-        const auto widen = [](std::uint8_t v) { return Uint8((v & 0x3F) << 2 | (v & 0x3F) >> 4); };
-        colours[i] = indices != nullptr ? SDL_MapRGB(surface->format, widen(c[0]), widen(c[1]), widen(c[2]))
-                                        : SDL_MapRGB(surface->format, 0, 0, 0);
+        colours[i] = indices != nullptr
+                         ? SDL_MapRGB(surface->format, vid_dac_to_8bit(c[0]), vid_dac_to_8bit(c[1]), vid_dac_to_8bit(c[2]))
+                         : SDL_MapRGB(surface->format, 0, 0, 0);
     }
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + std::size_t(y) * surface->pitch);

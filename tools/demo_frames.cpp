@@ -16,6 +16,7 @@
 #include "png_write.h"
 #include "recording.h"
 #include "vga_fonts.h"
+#include "vid_colour.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ rec_palette palette_at(std::uint64_t t)
 // A palette component in 8-bit units, whichever unit the build writes.
 std::uint8_t to_8bit(std::uint8_t v)
 {
-    return vid_build.palette_column == 0 ? std::uint8_t(v * 255 / 63) : v;
+    return vid_build.palette_column == 0 ? vid_dac_to_8bit(v) : v;
 }
 
 // The rectangle (0, 0, w, h) of a kept frame as RGB through the palette.

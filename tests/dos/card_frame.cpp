@@ -5,6 +5,7 @@
 
 #include "demo.h"
 #include "recording.h"
+#include "vid_colour.h"
 
 int main(int argc, char** argv)
 {
@@ -33,9 +34,7 @@ int main(int argc, char** argv)
     }
     std::fprintf(out, "P6\n%d %d\n255\n", int(vid_settings.width), int(vid_settings.height));
     for (std::uint8_t index : card.frame)
-        for (std::uint8_t v : palette[index]) {
-            const int wide = (v & 63) << 2 | (v & 63) >> 4;
-            std::fputc(wide, out);
-        }
+        for (std::uint8_t v : palette[index])
+            std::fputc(vid_dac_to_8bit(v), out);
     return std::fclose(out) == 0 ? 0 : 1;
 }

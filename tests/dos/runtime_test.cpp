@@ -1,4 +1,4 @@
-// runtime_test.cpp -- the DOS build's run-time library on the host: heap, formatting, scanning,
+// runtime_test.cpp -- the DOS build's run-time library on the host: heap, formatting, strtod,
 // strings, rand, text files, 64-bit division and descriptor slots.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "rt_format.h"
 #include "rt_heap.h"
 #include "rt_random.h"
-#include "rt_scan.h"
+#include "rt_strtod.h"
 #include "rt_string.h"
 
 namespace {
@@ -183,81 +183,14 @@ TEST(Format, FlushedOutputPassesEveryCharacterInOrder)
     EXPECT_EQ(sink, "0123456789abcdef");
 }
 
-// ---- scanning
+// ---- strtod, which the settings reader's %lf conversion relies on
 
-int scan(const char* text, const char* format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    const int n = rt_vscan(text, format, args);
-    va_end(args);
-    return n;
-}
-
-TEST(Scan, SettingsFileLinesConvertAsTheCLibraryConvertsThem)
-{
-    struct row {
-        const char* text;
-        const char* format;
-    } rows[] = {
-        {"[800 600]", "[%hu %hu]"},    {"[1024]", "[%hu %hu]"},          {"[1024 768", "[%hu %hu]"},
-        {" [800 600]", "[%hu %hu]"},   {"", "[%hu %hu]"},                {"set_crtc = 1", "set_crtc = %u"},
-        {"set_crtc=1", "set_crtc = %u"}, {" set_crtc = 1", "set_crtc = %u"}, {"Set_crtc = 1", "set_crtc = %u"},
-        {"bpp = 65544", "bpp = %u"},   {"use_vsync = 256 remark", "use_vsync = %u"}, {"bpp =", "bpp = %u"},
-        {"bpp = x", "bpp = %u"},       {"   ", "bpp = %u"},
-    };
-    for (const row& r : rows) {
-        unsigned short h1 = 0, h2 = 0, o1 = 0, o2 = 0;
-        unsigned u1 = 0, u2 = 0;
-        if (std::strchr(r.format, 'h') != nullptr) {
-            const int expected = std::sscanf(r.text, r.format, &h1, &h2);
-            EXPECT_EQ(scan(r.text, r.format, &o1, &o2), expected) << r.text;
-            EXPECT_EQ(o1, h1) << r.text;
-            EXPECT_EQ(o2, h2) << r.text;
-        } else {
-            const int expected = std::sscanf(r.text, r.format, &u1);
-            EXPECT_EQ(scan(r.text, r.format, &u2), expected) << r.text;
-            EXPECT_EQ(u2, u1) << r.text;
-        }
-    }
-}
-
-TEST(Scan, TimingLinesWithWords)
-{
-    unsigned short total, start, end;
-    unsigned skipped;
-    char polarity[255], scan_word[255];
-    EXPECT_EQ(scan("  1024 800 840 960 '-' NI trailing", "%hu %u %hu %hu %s %s", &total, &skipped, &start, &end,
-                   polarity, scan_word),
-              6);
-    EXPECT_EQ(total, 1024);
-    EXPECT_EQ(skipped, 800u);
-    EXPECT_EQ(end, 960);
-    EXPECT_STREQ(polarity, "'-'");
-    EXPECT_STREQ(scan_word, "NI");
-    EXPECT_EQ(scan("625 600 601", "%hu %u %hu %hu %s", &total, &skipped, &start, &end, polarity), 3);
-}
-
-TEST(Scan, FloatingPointMatchesTheCLibraryExactly)
-{
-    for (const char* text : {"36.0", "25.175", "40", "108.00", "0.1", "1e3", "-2.5E-2", "65.000001", ".5", "7.",
-                             "123456789012345678901234", "0.000000000000000000000000012"}) {
-        double expected = 0, got = 0;
-        ASSERT_EQ(std::sscanf(text, "%lf\n", &expected), 1);
-        EXPECT_EQ(scan(text, "%lf\n", &got), 1) << text;
-        EXPECT_EQ(got, expected) << text;
-    }
-    double d = 9;
-    EXPECT_EQ(scan("e5", "%lf", &d), 0);
-    EXPECT_EQ(scan("-", "%lf", &d), 0);
-    EXPECT_EQ(d, 9);
-}
-
-TEST(Scan, StrtodMatchesTheCLibrary)
+TEST(Strtod, MatchesTheCLibrary)
 {
     for (const char* text : {"36.0", "  -25.175x", "+-5", "1e", "1e+", ".", ".5e1", "0x", "0x1p4", "0X.8P1", "0x1.8",
                              "0x10p-2", "inf", "-Infinity", "infinit", "nan", "NaN(12ab)", "nan(", "1e400", "1e-400",
-                             "1e-310", "12abc", "", "x"}) {
+                             "1e-310", "12abc", "", "x", "25.175", "40", "108.00", "0.1", "1e3", "-2.5E-2", "65.000001",
+                             ".5", "7.", "123456789012345678901234", "0.000000000000000000000000012", "e5", "-"}) {
         char* expected_end;
         char* end;
         const double expected = std::strtod(text, &expected_end);
@@ -268,42 +201,6 @@ TEST(Scan, StrtodMatchesTheCLibrary)
         else
             EXPECT_EQ(got, expected) << text;
     }
-}
-
-TEST(Scan, NumbersOutOfRangeFollowTheThirtyTwoBitLibrary)
-{
-    unsigned u = 0;
-    unsigned short h = 0;
-    int i = 0;
-    EXPECT_EQ(scan("4294967296", "%u", &u), 1);
-    EXPECT_EQ(u, 4294967295u);
-    EXPECT_EQ(scan("-1", "%u", &u), 1);
-    EXPECT_EQ(u, 4294967295u);
-    EXPECT_EQ(scan("-4294967296", "%u", &u), 1);
-    EXPECT_EQ(u, 4294967295u);
-    EXPECT_EQ(scan("70000", "%hu", &h), 1);
-    EXPECT_EQ(h, 4464);
-    EXPECT_EQ(scan("99999999999", "%d", &i), 1);
-    EXPECT_EQ(i, INT32_MAX);
-    EXPECT_EQ(scan("-99999999999", "%d", &i), 1);
-    EXPECT_EQ(i, INT32_MIN);
-}
-
-TEST(Scan, WidthsSuppressionCountAndCharacters)
-{
-    char word[8], two[2];
-    unsigned u = 0;
-    int n = 0;
-    EXPECT_EQ(scan("abcdefghij 5", "%3s%*s %u%n", word, &u, &n), 2);
-    EXPECT_STREQ(word, "abc");
-    EXPECT_EQ(u, 5u);
-    EXPECT_EQ(n, 12);
-    EXPECT_EQ(scan("xy", "%2c", two), 1);
-    EXPECT_EQ(two[0], 'x');
-    EXPECT_EQ(two[1], 'y');
-    EXPECT_EQ(scan("0x1F 017 10", "%i %i %x", &n, &u, &u), 3);
-    EXPECT_EQ(u, 16u);
-    EXPECT_EQ(scan("50%", "%u%%", &u), 1);
 }
 
 // ---- strings

@@ -82,10 +82,8 @@ void check_machine_after_the_run()
 // or as demo_main, and leaves its recording (and the times between scenes) in files.
 void run_demo(bool by_scenes, const std::string& path)
 {
-    pc_options o;
-    o.record_in_memory = true;
     std::string error;
-    if (!pc_power_on(o, error))
+    if (!pc_power_on_profile("s3", {.record_in_memory = true}, error))
         std::exit(100);
     std::vector<std::uint8_t> boundaries;
     if (by_scenes) {

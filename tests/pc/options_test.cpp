@@ -1,4 +1,5 @@
-// options_test.cpp -- the simulated machine's options from its TRIBUTE_PC_* environment variables.
+// options_test.cpp -- the simulated machine's options from its TRIBUTE_PC_* environment variables, and
+// power-on by a profile's name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,6 +59,22 @@ TEST(PcOptions, FromTheEnvironment)
     EXPECT_NE(error.find("known: s3, vbe12"), std::string::npos) << error;
     for (const char* name : {"TRIBUTE_PC_PROFILE", "TRIBUTE_PC_CLOCK", "TRIBUTE_PC_MONITOR", "TRIBUTE_PC_RECORD"})
         unsetenv(name);
+}
+
+TEST(PcOptions, PowerOnByProfileName)
+{
+    std::string error;
+    // The options' own profile gives way to the named one; the rest is taken as given.
+    pc_options o;
+    o.profile = pc_find_profile("s3");
+    o.record_in_memory = true;
+    ASSERT_TRUE(pc_power_on_profile("gran4k", o, error)) << error;
+    EXPECT_EQ(pc.profile.name, "gran4k");
+    EXPECT_FALSE(pc.recorder.bytes.empty());
+    pc_power_off();
+
+    EXPECT_FALSE(pc_power_on_profile("s4", {}, error));
+    EXPECT_NE(error.find("unknown profile 's4' (known: s3, vbe12"), std::string::npos) << error;
 }
 
 }  // namespace

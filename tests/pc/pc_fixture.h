@@ -11,13 +11,8 @@ class Machine : public ::testing::Test {
 protected:
     void start(const char* profile = "s3", pc_clock_kind clock = pc_clock_kind::virtual_time)
     {
-        pc_options o;
-        o.profile = pc_find_profile(profile);
-        ASSERT_NE(o.profile, nullptr) << profile;
-        o.clock = clock;
-        o.record_in_memory = true;
         std::string error;
-        ASSERT_TRUE(pc_power_on(o, error)) << error;
+        ASSERT_TRUE(pc_power_on_profile(profile, {.clock = clock, .record_in_memory = true}, error)) << error;
     }
     void SetUp() override { start(); }
     void TearDown() override { pc_power_off(); }

@@ -21,11 +21,8 @@ TEST(SettingsFileOnPc, TimingsReachTheVbe30Card)
                f);
     std::fclose(f);
 
-    pc_options o;
-    o.profile = pc_find_profile("vbe30");
-    o.trace = true;
     std::string error;
-    ASSERT_TRUE(pc_power_on(o, error)) << error;
+    ASSERT_TRUE(pc_power_on_profile("vbe30", {.trace = true}, error)) << error;
     vid_settings = {};
     vid_settings.width = 800;
     vid_settings.height = 600;

@@ -39,10 +39,8 @@ void start_up_on(const std::string& profile)
 {
     std::fflush(stdout);
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    pc_options o;
-    o.profile = pc_find_profile(profile);
     std::string error;
-    if (o.profile == nullptr || !pc_power_on(o, error))
+    if (!pc_power_on_profile(profile, {}, error))
         std::exit(100);
     gfx_init();
     // Up: the preset mode on the display, the back buffer cleared.

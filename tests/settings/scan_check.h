@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "vid.h"
+#include "vid_settings_reader.h"
 
 // The formats on which vid_scan and sscanf disagree for this line, separated by "; "; empty when they
 // agree on the count and on every value, words compared as far as the bounded word keeps them.

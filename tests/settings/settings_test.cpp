@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "scan_check.h"
-#include "vid.h"
+#include "vid_settings_reader.h"
 
 namespace {
 
@@ -322,6 +322,9 @@ TEST(VidScan, AgreesWithTheCLibrary)
         "set_crtc = -1", "set_crtc = 4294967295", "set_crtc = 4294967296", "set_crtc = 18446744073709551616",
         "set_crtc = -18446744073709551615", "set_crtc", "set_crtc =", "set_crtc = x", "bpp = 65544",
         "bpp\t=\t16", "use_lfb = 7", "use_mtrr_wc = 258", "use_vsync = 256", "use_vsync=0 ; off",
+        "bpp = x", "   ", "use_vsync = 256 remark", "  1024 800 840 960 '-' NI trailing", "625 600 601", "25.175",
+        "40", "108.00", "0.1", "1e3", "-2.5E-2", "65.000001", "7.", "123456789012345678901234",
+        "0.000000000000000000000000012", "e5",
     };
     for (const char* line : lines)
         EXPECT_EQ(scan_difference(line), "") << "line \"" << line << "\"";

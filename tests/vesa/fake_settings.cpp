@@ -4,8 +4,6 @@
 
 fake_settings_file fake_settings;
 
-int vid_read_line(char*, std::FILE*) { return 0; }
-
 int vid_read_settings(const char*, crtc_block& block)
 {
     ++fake_settings.calls;

@@ -1,5 +1,5 @@
-// helpers_test.cpp -- the helpers nothing calls (Windows and processor probes, BIOS mode set), the BIOS
-// fonts, the millisecond wait over int 15h and tribute-dos's build table.
+// helpers_test.cpp -- the library's probes that nothing in the demo calls (Windows, processor), the BIOS
+// mode set that shutdown uses, the BIOS fonts, the millisecond wait over int 15h and tribute-dos's build table.
 #include <cstring>
 
 #include "pc_clock.h"

@@ -16,18 +16,14 @@ protected:
     // program that has just started.
     void start(const char* profile)
     {
-        pc_options o;
-        o.profile = pc_find_profile(profile);
-        ASSERT_NE(o.profile, nullptr) << profile;
-        o.trace = true;
-        o.record_in_memory = true;
         std::string error;
-        ASSERT_TRUE(pc_power_on(o, error)) << error;
+        ASSERT_TRUE(pc_power_on_profile(profile, {.record_in_memory = true, .trace = true}, error)) << error;
         fake_settings = fake_settings_file{};
         vid_settings = {};
         vbe_saved_bios_mode = 3;
         vbe_bank_size = 0;
         vbe_bank_count = 0;
+        vbe_bank_remainder = 0;
         vbe_current_bank = 0;
         vbe_lfb_selector = 0;
         vbe_lfb_address = 0;

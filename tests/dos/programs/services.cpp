@@ -92,14 +92,12 @@ int main()
 
     std::FILE* f = std::fopen("SERVICES.TXT", "r");
     char line[255];
-    unsigned w = 0, h = 0;
-    double mhz = 0;
+    char* end = nullptr;
     check(f != nullptr, "a text file opens");
     if (f != nullptr) {
-        check(std::fgets(line, sizeof line, f) != nullptr && std::sscanf(line, "[%u %u]", &w, &h) == 2 &&
-                  w == 800 && h == 600 && std::strcmp(line, "[800 600]\n") == 0,
+        check(std::fgets(line, sizeof line, f) != nullptr && std::strcmp(line, "[800 600]\n") == 0,
               "its first line reads without the carriage return");
-        check(std::fgets(line, sizeof line, f) != nullptr && std::sscanf(line, "%lf\n", &mhz) == 1 && mhz == 36.0,
+        check(std::fgets(line, sizeof line, f) != nullptr && std::strtod(line, &end) == 36.0 && end == line + 4,
               "a floating-point line converts");
         check(std::fgets(line, sizeof line, f) == nullptr, "the end of the file is seen");
         check(std::fclose(f) == 0, "the file closes");

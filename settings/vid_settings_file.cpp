@@ -1,10 +1,10 @@
-// vid_settings_file.cpp -- the video settings file reader shared by both back-ends, its line scanner and the CRTC block.
+// vid_settings_file.cpp -- the video settings file reader shared by the back-ends, its line scanner and the CRTC block.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
-#include "vid.h"
+#include "vid_settings_reader.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the pixel clock and refresh rate are worked out in 80-bit extended precision");
