@@ -173,8 +173,6 @@ std::size_t video_frame_bytes(video_layout layout, int width, int height)
     return 0;
 }
 
-std::uint8_t video_widen6(std::uint8_t v) { return std::uint8_t((v & 0x3F) << 2 | (v & 0x3F) >> 4); }
-
 std::array<std::uint8_t, 3> video_ycbcr(const video_rgb& c)
 {
     constexpr double kr = 0.2126, kb = 0.0722;

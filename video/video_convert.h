@@ -22,9 +22,6 @@ const char* video_layout_name(video_layout layout);
 // Bytes of one frame of width x height pixels (already scaled) in the layout.
 std::size_t video_frame_bytes(video_layout layout, int width, int height);
 
-// A 6-bit DAC component as the monitor shows it in 8 bits.
-std::uint8_t video_widen6(std::uint8_t v);
-
 // BT.709 studio-range Y, Cb, Cr of an 8-bit colour, as a player turns back into that colour.
 std::array<std::uint8_t, 3> video_ycbcr(const video_rgb& c);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "pc_replay.h"
+#include "vid_colour.h"
 #include "vid_timeline.h"
 #include "video_sources.h"
 
@@ -167,7 +168,7 @@ bool video_pc_replay(const std::vector<std::uint8_t>& recording, const video_sin
         const std::int64_t ticks = ticks_of(l, p.time_ns);
         for (int i = 0; i < 256; ++i) {
             const auto& e = p.palette[std::size_t(i)];
-            sink.colour(ticks, std::uint8_t(i), {video_widen6(e[0]), video_widen6(e[1]), video_widen6(e[2])});
+            sink.colour(ticks, std::uint8_t(i), {vid_dac_to_8bit(e[0]), vid_dac_to_8bit(e[1]), vid_dac_to_8bit(e[2])});
         }
         sink.frame(ticks, p.frame.data(), p.mode.row_bytes);
     }

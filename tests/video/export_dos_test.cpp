@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "pc_replay.h"
+#include "vid_colour.h"
 
 namespace {
 
@@ -31,8 +32,6 @@ std::map<std::string, std::int64_t> scene_starts(std::int64_t& end)
     }
     return starts;
 }
-
-std::uint8_t widen(std::uint8_t v) { return std::uint8_t(v << 2 | v >> 4); }
 
 TEST(VideoExportDos, LosslessFramesEqualThePcRecordingsScanoutAtEachInstant)
 {
@@ -81,7 +80,7 @@ TEST(VideoExportDos, LosslessFramesEqualThePcRecordingsScanoutAtEachInstant)
         e.resize(frame);
         for (std::size_t px = 0; px < 800u * 600u && !shown.empty(); ++px)
             for (int k = 0; k < 3; ++k)
-                e[px * 3 + std::size_t(k)] = char(widen(shown_palette[shown[px]][std::size_t(k)]));
+                e[px * 3 + std::size_t(k)] = char(vid_dac_to_8bit(shown_palette[shown[px]][std::size_t(k)]));
     };
     int r;
     while ((r = pc_replay_next(p, error)) == 1) {

@@ -79,14 +79,6 @@ TEST(VideoFrames, CountAndInstantsAtTheRate)
     EXPECT_FALSE(video_frames_due_before(f, 1000 * second));
 }
 
-TEST(VideoConvert, WidensTheDacAsTheMonitorShowsIt)
-{
-    EXPECT_EQ(video_widen6(0), 0);
-    EXPECT_EQ(video_widen6(63), 255);
-    EXPECT_EQ(video_widen6(32), 130);
-    EXPECT_EQ(video_widen6(0x7F), 255);   // only the low 6 bits count
-}
-
 TEST(VideoConvert, StudioRangeLumaAndChroma)
 {
     EXPECT_EQ(video_ycbcr({0, 0, 0}), (std::array<std::uint8_t, 3>{16, 128, 128}));
