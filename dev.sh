@@ -1,10 +1,14 @@
 #!/bin/sh
 # dev.sh -- set-up, build and run on a Debian 12 machine.
-#   ./dev.sh run [sdl|pc|dos]   installs what is missing, builds a release build and runs the demo in a
+#   ./dev.sh run [sdl|pc|dos|web] installs what is missing, builds a release build and runs the demo in a
 #                               window: tribute-sdl (default), tribute-pc (the simulated PC), or
+<<<<<<< HEAD
 #                               tribute.exe in DOSBox
 #   ./dev.sh video [ARGS]       installs what is missing, builds a release build and runs tribute-video:
 #                               the demo as a video file (default demo.mp4), e.g. ./dev.sh video --lossless demo.mkv
+=======
+#                               tribute.exe in DOSBox; web serves tribute-web's page on 127.0.0.1
+>>>>>>> main
 #   ./dev.sh test               installs what is missing, builds and runs the whole test suite through CTest
 set -eu
 cd "$(dirname "$0")"
@@ -12,7 +16,7 @@ cd "$(dirname "$0")"
 # Debian packages the build, the demo and the tests need.
 packages="g++ clang cmake ninja-build pkg-config libsdl1.2-compat-dev libgtest-dev libbenchmark-dev
 libclang-rt-14-dev zlib1g-dev seabios xvfb xauth x11-utils xdotool imagemagick ffmpeg valgrind
-nasm g++-multilib dosbox"
+nasm g++-multilib dosbox emscripten chromium python3"
 
 install_missing() {
     missing=
@@ -48,8 +52,14 @@ run)
         cmake --build build/release --target tribute_dos
         exec dosbox -exit build/release/dos-image/tribute.exe
         ;;
+    web)
+        cmake --build build/release --target tribute_web
+        port=${TRIBUTE_WEB_PORT:-8000}
+        echo "tribute-web: http://127.0.0.1:$port/ (Ctrl+C stops the server)"
+        exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/release/web
+        ;;
     *)
-        echo "usage: ./dev.sh run [sdl|pc|dos]" >&2
+        echo "usage: ./dev.sh run [sdl|pc|dos|web]" >&2
         exit 2
         ;;
     esac
@@ -71,13 +81,17 @@ test)
     ./fuzz/run.sh 30
     # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (the DOSBox runs,
     # the X-window checks and the generator comparisons do not change under them and are left out).
-    cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF
+    cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF
     cmake --build build/sanitize
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E 'window_card|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
     ;;
 *)
+<<<<<<< HEAD
     echo "usage: ./dev.sh run [sdl|pc|dos] | ./dev.sh video [ARGS] | ./dev.sh test" >&2
+=======
+    echo "usage: ./dev.sh run [sdl|pc|dos|web] | ./dev.sh test" >&2
+>>>>>>> main
     exit 2
     ;;
 esac

@@ -42,6 +42,23 @@ bool starts_with_letters(const char* p, const char* word)
     return true;
 }
 
+// After the exponent letter at p: an optional sign and digits, added to exponent (held below a
+// million), with p moved past them. Without a digit, the letter is not part of the number and p stays.
+void read_exponent(const char*& p, int& exponent)
+{
+    const char* q = p + 1;
+    const bool negative = *q == '-';
+    if (*q == '+' || *q == '-')
+        ++q;
+    if (*q < '0' || *q > '9')
+        return;
+    int e = 0;
+    for (; *q >= '0' && *q <= '9'; ++q)
+        e = e < 100000 ? e * 10 + (*q - '0') : e;
+    exponent += negative ? -e : e;
+    p = q;
+}
+
 // Reads a decimal floating-point number; false when no digit came.
 bool read_float(const char*& p, long double& value)
 {
@@ -79,21 +96,8 @@ bool read_float(const char*& p, long double& value)
     }
     if (!any)
         return false;
-    if (*p == 'e' || *p == 'E') {
-        const char* q = p + 1;
-        bool e_negative = false;
-        if (*q == '+' || *q == '-') {
-            e_negative = *q == '-';
-            ++q;
-        }
-        if (*q >= '0' && *q <= '9') {
-            int e = 0;
-            for (; *q >= '0' && *q <= '9'; ++q)
-                e = e < 100000 ? e * 10 + (*q - '0') : e;
-            exponent += e_negative ? -e : e;
-            p = q;
-        }
-    }
+    if (lower(*p) == 'e')
+        read_exponent(p, exponent);
     const long double v = decimal_value(mantissa, exponent);
     value = negative ? -v : v;
     return true;
@@ -145,19 +149,8 @@ long double rt_strtold(const char* text, char** end)
                 exponent += dot ? 0 : 4;
             }
         }
-        if (lower(*q) == 'p') {
-            const char* r = q + 1;
-            const bool e_negative = *r == '-';
-            if (*r == '-' || *r == '+')
-                ++r;
-            if (*r >= '0' && *r <= '9') {
-                int e = 0;
-                for (; *r >= '0' && *r <= '9'; ++r)
-                    e = e < 100000 ? e * 10 + (*r - '0') : e;
-                exponent += e_negative ? -e : e;
-                q = r;
-            }
-        }
+        if (lower(*q) == 'p')
+            read_exponent(q, exponent);
         value = static_cast<long double>(mantissa);
         for (; exponent > 0; --exponent)
             value *= 2;

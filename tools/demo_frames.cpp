@@ -4,6 +4,8 @@
 //   demo_frames_sdl --out DIR N [N ...]          present N as DIR/present-N.png (the whole mode)
 //   demo_frames_sdl --out DIR --later MS N ...   ... with the palette as it stands MS after the present
 //   demo_frames_sdl --sheet FILE                 the contact sheet
+//   demo_frames_sdl --holds DIR                  the picture on screen during each wait of a second or
+//                                                more (the still moments) as DIR/hold-K.png, K from 0
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,9 +195,58 @@ int write_presents(const std::string& dir, std::uint32_t later_ms, const std::se
     return 0;
 }
 
+// The waits of at least this long are the demo's holds: the frame and the palette stand still.
+constexpr std::uint32_t hold_ms = 1000;
+
+int write_holds(const std::string& dir)
+{
+    // Each frame is kept until the next present shows whether a hold followed it.
+    std::size_t waits_seen = 0;
+    run_demo([&waits_seen](int, std::size_t, std::size_t index) {
+        bool held = false;
+        for (std::size_t w = waits_seen; w < rec.waits.size(); ++w)
+            held = held || rec.waits[w].ms >= hold_ms;
+        waits_seen = rec.waits.size();
+        if (index > 0 && !held)
+            std::vector<std::uint8_t>().swap(rec.presents[index - 1].frame);
+        return true;
+    });
+    // Walks the run in order: the screen during a wait shows the last present with every palette write so far.
+    std::size_t presents = 0, writes = 0, waits = 0;
+    rec_palette palette{};
+    int k = 0;
+    for (const rec_kind kind : rec.events) {
+        if (kind == rec_kind::present) {
+            ++presents;
+            continue;
+        }
+        if (kind == rec_kind::palette_write) {
+            const rec_palette_write& w = rec.palette_writes[writes++];
+            palette[w.index] = {w.r, w.g, w.b};
+            continue;
+        }
+        const rec_wait& w = rec.waits[waits++];
+        if (w.ms < hold_ms || presents == 0)
+            continue;
+        const rec_present* p = kept(presents - 1);
+        if (!p) {
+            std::fprintf(stderr, "demo_frames: present %zu was not kept\n", presents - 1);
+            return 1;
+        }
+        const std::string path = dir + "/hold-" + std::to_string(k++) + ".png";
+        if (!png_write_rgb(path, vid_settings.width, vid_settings.height,
+                           frame_rgb(*p, palette, vid_settings.width, vid_settings.height))) {
+            std::fprintf(stderr, "demo_frames: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s wait %u ms after present %zu\n", path.c_str(), w.ms, presents - 1);
+    }
+    return 0;
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: demo_frames --list | --sheet FILE | --out DIR [--later MS] N [N ...]\n");
+    std::fprintf(stderr, "usage: demo_frames --list | --sheet FILE | --holds DIR | --out DIR [--later MS] N [N ...]\n");
     return 2;
 }
 
@@ -227,6 +278,8 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::strcmp(argv[1], "--sheet") == 0)
         return write_sheet(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--holds") == 0)
+        return write_holds(argv[2]);
     if (argc >= 4 && std::strcmp(argv[1], "--out") == 0) {
         int i = 3;
         std::size_t later = 0;

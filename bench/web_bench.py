@@ -1,0 +1,125 @@
+"""web_bench.py -- tribute-web's size and speed in headless Chromium: the page's files raw and gzip'ed,
+the cost of one present (conversion of 480,000 indices to RGBA plus the paint) beside a plain loop,
+and a whole run of the demo: each scene's length and every present's lateness against the reference
+timeline, and how busy the page's main thread was.
+    python3 bench/web_bench.py BUILD_DIR [--seconds S]    (BUILD_DIR/web, BUILD_DIR/web-bench and
+                                                          BUILD_DIR/tools/demo_frames_sdl)
+Targets: under 150 KB gzip'ed in all; presents within one retrace period (14.3 ms) of their time."""
+import argparse
+import gzip
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
+import headless  # noqa: E402
+
+TICKS_PER_MS = 70.0
+RETRACE_MS = 1000.0 / 70
+
+
+def sizes(page_dir):
+    print('%-14s %10s %10s' % ('file', 'bytes', 'gzip -9'))
+    total = total_gz = 0
+    for name in sorted(os.listdir(page_dir)):
+        with open(os.path.join(page_dir, name), 'rb') as f:
+            data = f.read()
+        packed = len(gzip.compress(data, 9))
+        total, total_gz = total + len(data), total_gz + packed
+        print('%-14s %10d %10d' % (name, len(data), packed))
+    print('%-14s %10d %10d   (target: under %d gzip\'ed, %s)'
+          % ('total', total, total_gz, 150 * 1024, 'met' if total_gz < 150 * 1024 else 'MISSED'))
+
+
+def present_cost(bench_dir):
+    server = headless.Server(headless.folder_routes(bench_dir))
+    browser = headless.Chromium()
+    try:
+        browser.viewport(800, 700)
+        browser.navigate(server.url('/'))
+        if browser.wait_for('window.bench && bench.status !== null', 120) is None:
+            print('the present benchmark did not end')
+            return
+        for line in browser.evaluate('bench.lines'):
+            print(line)
+    finally:
+        browser.close()
+        server.close()
+
+
+def scene_starts(demo_frames):
+    out = subprocess.run([demo_frames, '--list'], check=True, capture_output=True, text=True).stdout
+    starts = []
+    for line in out.splitlines():
+        name, rest = line[:16].strip(), line[16:].split()
+        if name != 'total':
+            starts.append((name, int(rest[2])))
+    # Scenes that present nothing share their first present with the next: only the last is kept.
+    return [s for i, s in enumerate(starts) if i + 1 == len(starts) or starts[i + 1][1] != s[1]]
+
+
+def whole_run(page_dir, demo_frames, seconds):
+    server = headless.Server(headless.folder_routes(page_dir))
+    browser = headless.Chromium()
+    try:
+        browser.viewport(800, 670)
+        browser.call('Performance.enable')
+        browser.navigate(server.url('/'))
+        started = time.monotonic()
+        browser.wait_for('window.tribute && tribute.status !== null', seconds, interval=0.5)
+        wall = time.monotonic() - started
+        metrics = {m['name']: m['value'] for m in browser.call('Performance.getMetrics')['metrics']}
+        log = browser.evaluate('(t => ({presents: t.presents, origin: t.origin, end: t.end}))(tribute.timing)')
+    finally:
+        browser.close()
+        server.close()
+    presents = [(log['presents'][i], log['presents'][i + 1]) for i in range(0, len(log['presents']), 2)]
+    if not presents:
+        print('no present reached the canvas')
+        return
+    origin = log['origin']
+    print('%-16s %10s %10s %8s' % ('scene', 'page s', 'reference', 'ratio'))
+    starts = scene_starts(demo_frames) + [('end', None)]
+    for (name, first), (_, following) in zip(starts, starts[1:]):
+        if first >= len(presents) or (following is not None and following >= len(presents)):
+            break
+        begin_t, begin_ticks = presents[first]
+        if following is None:
+            if log['end'] is None:
+                break
+            end_t, end_ticks = log['end'], None
+        else:
+            end_t, end_ticks = presents[following]
+        measured = (end_t - begin_t) / 1000
+        if end_ticks is None:
+            print('%-16s %10.3f %10s %8s' % (name, measured, '-', '-'))
+            continue
+        wanted = (end_ticks - begin_ticks) / TICKS_PER_MS / 1000
+        print('%-16s %10.3f %10.3f %8.4f' % (name, measured, wanted, measured / wanted if wanted else 0))
+    late = sorted(t - origin - ticks / TICKS_PER_MS for t, ticks in presents)
+    within = sum(1 for v in late if v <= RETRACE_MS)
+    print('presents %d: lateness median %.2f ms, 95th percentile %.2f ms, largest %.2f ms, earliest %.2f ms;'
+          ' %.1f %% within one retrace period' % (len(late), late[len(late) // 2], late[len(late) * 95 // 100],
+                                                   late[-1], late[0], 100.0 * within / len(late)))
+    if log['end'] is not None:
+        print('whole run %.3f s on the page' % ((log['end'] - origin) / 1000))
+    busy = metrics.get('TaskDuration', 0)
+    print('page main thread busy %.2f s of %.1f s (%.1f %%), script %.2f s'
+          % (busy, wall, 100 * busy / wall, metrics.get('ScriptDuration', 0)))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('build')
+    parser.add_argument('--seconds', type=float, default=200, help='how long the whole run may last')
+    args = parser.parse_args()
+    sizes(os.path.join(args.build, 'web'))
+    print()
+    present_cost(os.path.join(args.build, 'web-bench'))
+    print()
+    whole_run(os.path.join(args.build, 'web'), os.path.join(args.build, 'tools', 'demo_frames_sdl'), args.seconds)
+
+
+if __name__ == '__main__':
+    main()

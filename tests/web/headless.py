@@ -1,0 +1,245 @@
+"""headless.py -- what the page's tests and benchmark share: a local server for a folder, headless
+Chromium driven through its DevTools protocol over a pipe (no driver, no port), and PNG decoding."""
+import functools
+import http.server
+import json
+import os
+import select
+import shutil
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import zlib
+
+# Chromium's flags for a quiet, self-contained headless run.
+CHROMIUM_FLAGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                  '--remote-debugging-pipe']
+
+
+class Server:
+    """Serves the files of routes ({url path: file}) on 127.0.0.1 at a free port; anything else is 404."""
+
+    def __init__(self, routes):
+        self.requests = []
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                path = self.path.split('?', 1)[0]
+                server.requests.append(path)
+                file = routes.get(path)
+                if file is None or not os.path.isfile(file):
+                    self.send_error(404)
+                    return
+                with open(file, 'rb') as f:
+                    body = f.read()
+                kind = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
+                        '.wasm': 'application/wasm'}.get(os.path.splitext(file)[1], 'application/octet-stream')
+                self.send_response(200)
+                self.send_header('Content-Type', kind)
+                self.send_header('Content-Length', str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path):
+        return 'http://127.0.0.1:%d%s' % (self.port, path)
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def folder_routes(folder, prefix='/'):
+    """Every file of folder under prefix, and prefix itself as its index.html."""
+    routes = {prefix + name: os.path.join(folder, name) for name in os.listdir(folder)}
+    routes[prefix] = os.path.join(folder, 'index.html')
+    return routes
+
+
+class Chromium:
+    """Headless Chromium from PATH with a fresh profile (so a cold cache), one page, and its events."""
+
+    def __init__(self):
+        exe = shutil.which('chromium')
+        if exe is None:
+            raise RuntimeError('chromium is not on PATH (Debian package chromium)')
+        self.profile = tempfile.mkdtemp(prefix='tribute-chromium-')
+        args = [exe] + CHROMIUM_FLAGS + ['--user-data-dir=' + self.profile]
+        if os.geteuid() == 0:
+            args.append('--no-sandbox')
+        to_browser_r, to_browser_w = os.pipe()
+        from_browser_r, from_browser_w = os.pipe()
+
+        # The protocol's pipe is the child's descriptors 3 (commands in) and 4 (answers out).
+        def child():
+            a, b = os.dup(to_browser_r), os.dup(from_browser_w)
+            os.dup2(a, 3)
+            os.dup2(b, 4)
+
+        self.proc = subprocess.Popen(args, preexec_fn=child, pass_fds=(3, 4), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.out, self.inp = to_browser_w, from_browser_r
+        self.buffer = b''
+        self.last_id = 0
+        self.events = []
+        self.session = None
+        target = self.call('Target.createTarget', {'url': 'about:blank'}, browser=True)
+        self.session = self.call('Target.attachToTarget', {'targetId': target['targetId'], 'flatten': True},
+                                 browser=True)['sessionId']
+        for domain in ('Page', 'Runtime', 'Log', 'Network'):
+            self.call(domain + '.enable')
+
+    def _read(self, timeout):
+        while b'\0' not in self.buffer:
+            ready, _, _ = select.select([self.inp], [], [], timeout)
+            if not ready:
+                raise TimeoutError('no answer from chromium in %s s' % timeout)
+            data = os.read(self.inp, 1 << 20)
+            if not data:
+                raise EOFError('chromium closed its pipe')
+            self.buffer += data
+        message, self.buffer = self.buffer.split(b'\0', 1)
+        return json.loads(message)
+
+    def call(self, method, params=None, browser=False, timeout=60):
+        self.last_id += 1
+        message = {'id': self.last_id, 'method': method, 'params': params or {}}
+        if not browser:
+            message['sessionId'] = self.session
+        os.write(self.out, json.dumps(message).encode() + b'\0')
+        while True:
+            answer = self._read(timeout)
+            if answer.get('id') == self.last_id:
+                if 'error' in answer:
+                    raise RuntimeError('%s: %s' % (method, answer['error']))
+                return answer['result']
+            self.events.append(answer)
+
+    def evaluate(self, expression):
+        result = self.call('Runtime.evaluate', {'expression': expression, 'returnByValue': True})
+        if 'exceptionDetails' in result:
+            raise RuntimeError('%s: %s' % (expression, result['exceptionDetails']))
+        return result['result'].get('value')
+
+    def viewport(self, width, height):
+        self.call('Emulation.setDeviceMetricsOverride',
+                  {'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
+
+    def navigate(self, url):
+        self.call('Page.navigate', {'url': url})
+
+    def wait_for(self, expression, timeout, interval=0.05):
+        """Polls expression until it is truthy; returns its value, or None after timeout seconds."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            time.sleep(interval)
+        return None
+
+    def screenshot(self, x, y, width, height):
+        """The page's pixels in the rectangle (CSS pixels at scale 1) as (width, height, RGB bytes)."""
+        shot = self.call('Page.captureScreenshot', {
+            'format': 'png', 'clip': {'x': x, 'y': y, 'width': width, 'height': height, 'scale': 1}})
+        import base64
+        return png_decode(base64.b64decode(shot['data']))
+
+    def complaints(self):
+        """Every console error or warning, uncaught exception and failed load the page reported."""
+        found = []
+        for e in self.events:
+            method, params = e.get('method'), e.get('params', {})
+            if method == 'Runtime.consoleAPICalled' and params.get('type') in ('error', 'warning', 'assert'):
+                found.append('console.%s: %s' % (params['type'],
+                             ' '.join(str(a.get('value', a.get('description'))) for a in params.get('args', []))))
+            elif method == 'Runtime.exceptionThrown':
+                found.append('exception: %s' % params['exceptionDetails'].get('exception', {}).get(
+                    'description', params['exceptionDetails'].get('text')))
+            elif method == 'Log.entryAdded' and params['entry'].get('level') in ('error', 'warning'):
+                found.append('log %s: %s %s' % (params['entry']['level'], params['entry'].get('text'),
+                                                params['entry'].get('url', '')))
+            elif method == 'Network.loadingFailed':
+                found.append('load failed: %s' % params.get('errorText'))
+        return found
+
+    def requested_urls(self):
+        return [e['params']['request']['url'] for e in self.events if e.get('method') == 'Network.requestWillBeSent']
+
+    def close(self):
+        try:
+            self.call('Browser.close', browser=True, timeout=10)
+        except (RuntimeError, TimeoutError, EOFError, OSError):
+            pass
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        os.close(self.out)
+        os.close(self.inp)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def png_decode(data):
+    """An 8-bit RGB or RGBA, non-interlaced PNG as (width, height, RGB bytes)."""
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        raise ValueError('not a PNG')
+    pos, idat, width = 8, [], None
+    while pos < len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b'IHDR':
+            width, height, depth, colour, _, _, interlace = struct.unpack('>IIBBBBB', body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise ValueError('PNG of depth %d, colour type %d, interlace %d' % (depth, colour, interlace))
+            channels = 3 if colour == 2 else 4
+        elif kind == b'IDAT':
+            idat.append(body)
+        elif kind == b'IEND':
+            break
+    raw = zlib.decompress(b''.join(idat))
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        at = y * (stride + 1)
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        if kind == 1:
+            for i in range(channels, stride):
+                line[i] = (line[i] + line[i - channels]) & 255
+        elif kind == 2:
+            line = bytearray((a + b) & 255 for a, b in zip(line, previous))
+        elif kind == 3:
+            for i in range(stride):
+                left = line[i - channels] if i >= channels else 0
+                line[i] = (line[i] + ((left + previous[i]) >> 1)) & 255
+        elif kind == 4:
+            for i in range(stride):
+                a = line[i - channels] if i >= channels else 0
+                b = previous[i]
+                c = previous[i - channels] if i >= channels else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    pixels = b''.join(rows)
+    if channels == 4:
+        rgb = bytearray(width * height * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = pixels[0::4], pixels[1::4], pixels[2::4]
+        pixels = bytes(rgb)
+    return width, height, pixels

@@ -1,0 +1,261 @@
+// web_backend.cpp -- the video-library contract over an HTML canvas: probe, mode set, paced present,
+// palette, wait and shutdown, each present and wait sleeping to its time on the reference timeline.
+#include "web_backend.h"
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "vga_font_record.h"
+#include "vid.h"
+#include "vid_timeline.h"
+
+std::uint32_t web_palette[256];
+double web_origin_ms;
+
+namespace {
+
+// The page's side. The page hands the module its canvas (Module.canvas) and, when it keeps one, a
+// timing log (Module.timing) of every present's and wait's time on its clock beside its reference tick.
+
+// 1 with the canvas and its 2D context kept; 0 when the page has no canvas or the canvas gives no
+// 2D context (it already holds another kind, or the browser has none).
+EM_JS(int, js_probe, (), {
+    var canvas = Module['canvas'];
+    if (!canvas || typeof canvas.getContext !== 'function')
+        return 0;
+    var context = null;
+    try {
+        context = canvas.getContext('2d', {alpha: false});
+    } catch (e) {
+        context = null;
+    }
+    if (!context)
+        return 0;
+    Module['web'] = {canvas: canvas, context: context, image: null};
+    return 1;
+});
+
+// The browser's own name, cut to fit size bytes with its terminator.
+EM_JS(void, js_user_agent, (char* to, int size), {
+    stringToUTF8(String(navigator.userAgent), to, size);
+});
+
+// Sizes the canvas to the mode and wraps the RGBA pixels at rgba (the module's memory never grows).
+EM_JS(void, js_open, (int width, int height, const std::uint32_t* rgba), {
+    var web = Module['web'];
+    web.canvas.width = width;
+    web.canvas.height = height;
+    web.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+    var timing = Module['timing'];
+    if (timing)
+        timing.origin = performance.now();
+});
+
+EM_JS(void, js_put, (), {
+    var web = Module['web'];
+    web.context.putImageData(web.image, 0, 0);
+});
+
+EM_JS(void, js_log_present, (double ticks), {
+    var timing = Module['timing'];
+    if (timing)
+        timing.presents.push(performance.now(), ticks);
+});
+
+// A wait begins at ticks; painted is 1 when the palette was repainted at its start.
+EM_JS(void, js_log_wait, (double ticks, int ms, int painted), {
+    var timing = Module['timing'];
+    if (timing) {
+        timing.waits.push(performance.now(), ticks, ms, painted);
+        timing.waiting = 1;
+    }
+});
+
+EM_JS(void, js_log_wait_end, (), {
+    var timing = Module['timing'];
+    if (timing)
+        timing.waiting = 0;
+});
+
+// Gives the canvas back black, as a closed window leaves nothing behind.
+EM_JS(void, js_close, (), {
+    var web = Module['web'];
+    if (!web)
+        return;
+    web.image = null;
+    web.context.fillStyle = '#000';
+    web.context.fillRect(0, 0, web.canvas.width, web.canvas.height);
+});
+
+// The canvas's pixels, the copy of the last presented frame they are converted from, and the back buffer.
+std::uint32_t* rgba_pixels;
+std::uint8_t* front_frame;
+std::uint8_t* back_storage;
+bool mode_open;
+bool palette_changed;  // a palette write since the last paint
+vid_timeline timeline;
+
+char* new_text(std::size_t size) { return static_cast<char*>(std::calloc(size, 1)); }
+
+void free_texts()
+{
+    std::free(vid_info.oem_string);
+    std::free(vid_info.vendor_name);
+    std::free(vid_info.product_name);
+    std::free(vid_info.product_revision);
+    vid_info.oem_string = vid_info.vendor_name = vid_info.product_name = vid_info.product_revision = nullptr;
+}
+
+void free_frames()
+{
+    std::free(rgba_pixels);
+    std::free(front_frame);
+    std::free(back_storage);
+    rgba_pixels = nullptr;
+    front_frame = nullptr;
+    back_storage = nullptr;
+    back_buffer = nullptr;
+    mode_open = false;
+}
+
+// Sleeps until the page's clock reaches the timeline's tick; returns to the browser at least once,
+// so that it paints what was put on the canvas. A deadline already passed costs one yield only,
+// which is how a late frame is caught up.
+void sleep_until(std::int64_t ticks)
+{
+    const double deadline = web_origin_ms + vid_ticks_to_ms(ticks);
+    double left = deadline - emscripten_get_now();
+    if (left <= 0) {
+        emscripten_sleep(0);
+        return;
+    }
+    while (left > 0) {
+        emscripten_sleep(unsigned(std::ceil(left)));
+        left = deadline - emscripten_get_now();
+    }
+}
+
+}  // namespace
+
+void web_convert()
+{
+    const std::uint32_t count = vid_settings.frame_size;
+    for (std::uint32_t i = 0; i < count; ++i)
+        rgba_pixels[i] = web_palette[front_frame[i]];
+}
+
+void web_paint()
+{
+    js_put();
+    palette_changed = false;
+}
+
+int vid_detect()
+{
+    if (!js_probe())
+        return vid_detect_call_failed;
+    free_texts();
+    std::memset(&vid_info, 0, sizeof vid_info);
+    // Below 3.0, as the SDL back-end reports: a canvas has no CRTC timings.
+    vid_info.version = 20;
+    vid_info.oem_string = new_text(8);
+    vid_info.vendor_name = new_text(40);
+    vid_info.product_name = new_text(16);
+    vid_info.product_revision = new_text(40);
+    if (vid_info.oem_string)
+        std::snprintf(vid_info.oem_string, 8, "canvas");
+    if (vid_info.vendor_name)
+        std::snprintf(vid_info.vendor_name, 40, "emscripten %d.%d.%d", __EMSCRIPTEN_major__, __EMSCRIPTEN_minor__,
+                      __EMSCRIPTEN_tiny__);
+    if (vid_info.product_name)
+        std::snprintf(vid_info.product_name, 16, "2D context");
+    if (vid_info.product_revision)
+        js_user_agent(vid_info.product_revision, 40);
+    std::memcpy(vid_info.signature, "WEB", 4);
+    // The memory the canvas holds for the preset mode's RGBA pixels.
+    vid_info.memory_kb = 800u * 600u * 4u / 1024u;
+    return vid_detect_found;
+}
+
+int vid_set_mode(const char* /*settings_path*/)
+{
+    free_frames();
+    if (vid_detect() != vid_detect_found)
+        return vid_mode_no_display;
+    // A page has no files, so there is no settings file to read: the reader's answer for a file that
+    // does not open, with no CRTC timings.
+    vid_settings.use_crtc = 0;
+    vid_settings.use_mtrr_wc = 0;
+    // The canvas shows palette indices only; full screen is the page's, asked for by its user.
+    if (vid_settings.bpp != 8 || vid_settings.width == 0 || vid_settings.height == 0)
+        return vid_mode_no_match;
+    vid_settings.mode = 0;
+    vid_settings.use_lfb = 0;
+    vid_settings.bytes_per_pixel = 1;
+    vid_settings.bytes_per_line = vid_settings.width;
+    vid_settings.frame_size = std::uint32_t(vid_settings.width) * vid_settings.height;
+    vid_settings.aspect = float(vid_settings.width) / float(vid_settings.height) * 0.75f;
+    rgba_pixels = static_cast<std::uint32_t*>(std::calloc(vid_settings.frame_size, sizeof(std::uint32_t)));
+    front_frame = static_cast<std::uint8_t*>(std::calloc(vid_settings.frame_size, 1));
+    back_storage = static_cast<std::uint8_t*>(std::calloc(vid_settings.frame_size, 1));
+    if (!rgba_pixels || !front_frame || !back_storage) {
+        free_frames();
+        return vid_mode_no_memory;
+    }
+    back_buffer = back_storage;
+    for (std::uint32_t& entry : web_palette)
+        entry = 0xFF000000u;
+    palette_changed = false;
+    js_open(vid_settings.width, vid_settings.height, rgba_pixels);
+    mode_open = true;
+    timeline = vid_timeline{};
+    web_origin_ms = emscripten_get_now();
+    return vid_mode_no_file;
+}
+
+int vid_flip(int wait)
+{
+    if (!mode_open)
+        return -1;
+    // The conversion is done before the sleep, so that at the retrace only the paint is left.
+    std::memcpy(front_frame, back_buffer, vid_settings.frame_size);
+    web_convert();
+    const std::int64_t ticks = vid_timeline_present(timeline, wait);
+    sleep_until(ticks);
+    web_paint();
+    js_log_present(double(ticks));
+    return 0;
+}
+
+int vid_set_color(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    web_palette[index] = 0xFF000000u | std::uint32_t(b) << 16 | std::uint32_t(g) << 8 | r;
+    palette_changed = true;
+    return 0;
+}
+
+void vid_delay(std::uint32_t ms)
+{
+    // Palette writes since the last paint go on the canvas at the start of the wait they precede.
+    const bool repaint = mode_open && palette_changed;
+    if (repaint) {
+        web_convert();
+        web_paint();
+    }
+    js_log_wait(double(timeline.now), int(ms), repaint ? 1 : 0);
+    sleep_until(vid_timeline_wait(timeline, ms));
+    js_log_wait_end();
+}
+
+void vid_shutdown()
+{
+    js_close();
+    free_frames();
+    free_texts();
+}
+
+vid_font vid_select_font(std::uint8_t width, std::uint8_t height) { return vga_font_record(width, height); }
