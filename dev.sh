@@ -2,13 +2,9 @@
 # dev.sh -- set-up, build and run on a Debian 12 machine.
 #   ./dev.sh run [sdl|pc|dos|web] installs what is missing, builds a release build and runs the demo in a
 #                               window: tribute-sdl (default), tribute-pc (the simulated PC), or
-<<<<<<< HEAD
-#                               tribute.exe in DOSBox
+#                               tribute.exe in DOSBox; web serves tribute-web's page on 127.0.0.1
 #   ./dev.sh video [ARGS]       installs what is missing, builds a release build and runs tribute-video:
 #                               the demo as a video file (default demo.mp4), e.g. ./dev.sh video --lossless demo.mkv
-=======
-#                               tribute.exe in DOSBox; web serves tribute-web's page on 127.0.0.1
->>>>>>> main
 #   ./dev.sh test               installs what is missing, builds and runs the whole test suite through CTest
 set -eu
 cd "$(dirname "$0")"
@@ -87,11 +83,7 @@ test)
         ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E 'window_card|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
     ;;
 *)
-<<<<<<< HEAD
-    echo "usage: ./dev.sh run [sdl|pc|dos] | ./dev.sh video [ARGS] | ./dev.sh test" >&2
-=======
-    echo "usage: ./dev.sh run [sdl|pc|dos|web] | ./dev.sh test" >&2
->>>>>>> main
+    echo "usage: ./dev.sh run [sdl|pc|dos|web] | ./dev.sh video [ARGS] | ./dev.sh test" >&2
     exit 2
     ;;
 esac
