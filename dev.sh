@@ -80,7 +80,7 @@ test)
     cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF
     cmake --build build/sanitize
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E 'window_card|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
+        ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E 'window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
     ;;
 *)
     echo "usage: ./dev.sh run [sdl|pc|dos|web] | ./dev.sh video [ARGS] | ./dev.sh test" >&2

@@ -3,8 +3,12 @@
 
 std::int64_t vid_timeline_present(vid_timeline& t, int wait)
 {
-    if (wait != 0)
-        t.now = (t.now / vid_ticks_per_retrace + 1) * vid_ticks_per_retrace;
+    if (wait == 0)
+        return t.now;
+    if (t.now < vid_first_retrace)
+        t.now = vid_first_retrace;
+    else
+        t.now = vid_first_retrace + ((t.now - vid_first_retrace) / vid_ticks_per_retrace + 1) * vid_ticks_per_retrace;
     return t.now;
 }
 

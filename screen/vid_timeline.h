@@ -13,8 +13,14 @@ constexpr std::int64_t vid_ticks_per_retrace = vid_ticks_per_second / vid_retrac
 static_assert(vid_ticks_per_ms * 1000 == vid_ticks_per_second);
 static_assert(vid_ticks_per_retrace * vid_retrace_hz == vid_ticks_per_second);
 
-// A run's place on the timeline: ticks since the mode was set. A vertical retrace starts at every
-// whole multiple of the period; drawing and palette writes take no time.
+// The frame of the preset mode starts when the mode is set and has 638 lines, the retrace starting
+// at line 609 (the S3-style controller tribute-dos runs on, as the simulated PC models it): the first
+// retrace starts 609/638 of a period after the mode set, 954.5 ticks, taken to the nearest tick.
+constexpr std::int64_t vid_first_retrace = 955;
+static_assert(vid_first_retrace < vid_ticks_per_retrace);
+
+// A run's place on the timeline: ticks since the mode was set. A vertical retrace starts at
+// vid_first_retrace and every period after it; drawing and palette writes take no time.
 struct vid_timeline {
     std::int64_t now = 0;
 };

@@ -1,4 +1,5 @@
-// sdl_backend.cpp -- the video-library contract over SDL 1.2: probe, mode set, flip, palette, shutdown.
+// sdl_backend.cpp -- the video-library contract over SDL 1.2: probe, mode set, flip, palette, shutdown;
+// paced on the reference timeline when sdl_pacing asks (sdl_pacing.h), stopped as sdl_stop.h says.
 #include "sdl_backend.h"
 
 #include <SDL.h>
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sdl_pacing.h"
+#include "sdl_stop.h"
 #include "vga_font_record.h"
 #include "vid.h"
 
@@ -50,6 +53,16 @@ int init_video()
     return 0;
 }
 
+// SDL falls back to a driver that shows nothing when no display answers; only a driver the user
+// asked for by name may be one of those.
+bool shows_nothing_unasked(const char* driver)
+{
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && asked[0] != '\0')
+        return false;
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
 }  // namespace
 
 bool sdl_surface_is_direct(const SDL_Surface* s)
@@ -73,6 +86,8 @@ int vid_detect()
     if (init_video() != 0)
         return 1;
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    char driver[40] = "";
+    SDL_VideoDriverName(driver, sizeof driver);
     // An earlier probe's texts are released before the record is cleared, so none is lost.
     free_texts();
     std::memset(&vid_info, 0, sizeof vid_info);
@@ -88,9 +103,16 @@ int vid_detect()
     if (vid_info.product_name)
         std::snprintf(vid_info.product_name, 16, "www.libsdl.org/");
     if (vid_info.product_revision)
-        SDL_VideoDriverName(vid_info.product_revision, 40);
+        std::snprintf(vid_info.product_revision, 40, "%s", driver);
     std::memcpy(vid_info.signature, "SDL", 4);
     vid_info.memory_kb = info ? info->video_mem : 0;
+    if (shows_nothing_unasked(driver)) {
+        std::printf("Unable to init SDL: no display found (SDL chose its \"%s\" driver, which shows nothing); "
+                    "SDL_VIDEODRIVER=dummy runs without a display\n", driver);
+        free_texts();
+        SDL_Quit();
+        return 1;
+    }
     return 0;
 }
 
@@ -121,6 +143,7 @@ int vid_set_mode(const char* settings_path)
     screen_surface = SDL_SetVideoMode(vid_settings.width, vid_settings.height, vid_settings.bpp, flags);
     if (screen_surface == nullptr)
         return vid_mode_no_match;
+    SDL_WM_SetCaption("tribute", "tribute");
     const SDL_Surface* s = screen_surface;
     vid_settings.width = std::uint16_t(s->w);
     vid_settings.height = std::uint16_t(s->h);
@@ -141,18 +164,26 @@ int vid_set_mode(const char* settings_path)
             return vid_mode_no_memory;
         back_buffer = shadow_buffer;
     }
+    if (sdl_pacing == sdl_pacing_mode::retrace)
+        sdl_pace_start(screen_surface);
     return result;
 }
 
-int vid_flip(int /*wait*/)
+int vid_flip(int wait)
 {
+    if (sdl_pacing == sdl_pacing_mode::retrace)
+        sdl_pace_present(screen_surface, wait);
     if (shadow_buffer != nullptr)
         sdl_copy_rows(shadow_buffer, screen_surface);
-    return SDL_Flip(screen_surface);
+    const int result = SDL_Flip(screen_surface);
+    sdl_stop_if_asked();
+    return result;
 }
 
 int vid_set_color(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
+    if (sdl_pacing == sdl_pacing_mode::retrace)
+        return sdl_pace_set_color(index, r, g, b);
     SDL_Color colour;
     colour.r = r;
     colour.g = g;
@@ -176,4 +207,11 @@ vid_font vid_select_font(std::uint8_t width, std::uint8_t height)
     return vga_font_record(width, height);
 }
 
-void vid_delay(std::uint32_t ms) { SDL_Delay(ms); }
+void vid_delay(std::uint32_t ms)
+{
+    if (sdl_pacing == sdl_pacing_mode::retrace)
+        sdl_pace_delay(screen_surface, ms);
+    else
+        SDL_Delay(ms);
+    sdl_stop_if_asked();
+}

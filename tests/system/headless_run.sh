@@ -1,8 +1,8 @@
 #!/bin/sh
-# Runs tribute-sdl with no display to its end: the closing message alone on stdout, exit status 0.
+# Runs tribute-sdl with no display to its end, unpaced: the closing message alone on stdout, exit status 0.
 set -u
 binary=$1
-out=$(SDL_VIDEODRIVER=dummy "$binary")
+out=$(SDL_VIDEODRIVER=dummy TRIBUTE_PACING=none "$binary")
 status=$?
 expected="This was a PC-version for debugging [Kestr->TK]
 First presented on Drevon 2005 demoparty in Czech Republic."

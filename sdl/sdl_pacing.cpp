@@ -1,0 +1,136 @@
+// sdl_pacing.cpp -- the paced back-end: deadlines on the reference timeline, sleeps to them on the
+// monotonic clock, and the palette handed to SDL once per wait or present.
+#include "sdl_pacing.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "sdl_stop.h"
+
+sdl_pacing_mode sdl_pacing = sdl_pacing_mode::none;
+sdl_pace sdl_paced;
+
+namespace {
+
+// A long wait wakes this often to read the window's events, so that a close is noticed promptly.
+constexpr std::int64_t longest_sleep_ns = 20000000;
+constexpr std::int64_t ns_per_s = 1000000000;
+
+std::int64_t monotonic_now_ns()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * ns_per_s + ts.tv_nsec;
+}
+
+void monotonic_sleep_until(std::int64_t t_ns)
+{
+    timespec ts{};
+    ts.tv_sec = time_t(t_ns / ns_per_s);
+    ts.tv_nsec = long(t_ns % ns_per_s);
+    // A signal ends the sleep early (EINTR); the caller looks at the stop request and sleeps on.
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+// Sleeps to the deadline in slices, ending the run at once when a stop is asked.
+void sleep_to(std::int64_t deadline)
+{
+    for (;;) {
+        sdl_stop_if_asked();
+        const std::int64_t now = sdl_pacing_clock.now_ns();
+        if (now >= deadline)
+            return;
+        sdl_pacing_clock.sleep_until(std::min(deadline, now + longest_sleep_ns));
+    }
+}
+
+// One SDL_SetColors for every entry written since the last hand-over: SDL repaints the window once.
+void hand_over_palette(SDL_Surface* surface)
+{
+    sdl_pace& p = sdl_paced;
+    if (surface == nullptr || p.dirty_last < p.dirty_first)
+        return;
+    SDL_Color colours[256];
+    for (int i = p.dirty_first; i <= p.dirty_last; ++i) {
+        colours[i].r = p.palette[i][0];
+        colours[i].g = p.palette[i][1];
+        colours[i].b = p.palette[i][2];
+        colours[i].unused = 0;
+    }
+    SDL_SetColors(surface, colours + p.dirty_first, p.dirty_first, p.dirty_last - p.dirty_first + 1);
+    p.dirty_first = 256;
+    p.dirty_last = -1;
+}
+
+}  // namespace
+
+sdl_clock sdl_pacing_clock = {monotonic_now_ns, monotonic_sleep_until};
+
+bool sdl_pacing_from_text(const char* value, sdl_pacing_mode& mode, std::string& error)
+{
+    if (value == nullptr || std::strcmp(value, "retrace") == 0) {
+        mode = sdl_pacing_mode::retrace;
+        return true;
+    }
+    if (std::strcmp(value, "none") == 0) {
+        mode = sdl_pacing_mode::none;
+        return true;
+    }
+    error = std::string("TRIBUTE_PACING=") + value +
+            " is not understood: use retrace (the default, the pace of a 70 Hz display) or none (as fast as SDL presents)";
+    return false;
+}
+
+std::int64_t sdl_pace_deadline(const sdl_pace& p, std::int64_t ticks)
+{
+    // From the tick count each time, never by adding up rounded steps, so nothing drifts.
+    return p.origin_ns + ticks * ns_per_s / vid_ticks_per_second;
+}
+
+void sdl_pace_start(SDL_Surface* surface)
+{
+    sdl_pace& p = sdl_paced;
+    p.timeline = {};
+    p.origin_ns = sdl_pacing_clock.now_ns();
+    p.dirty_first = 256;
+    p.dirty_last = -1;
+    std::memset(p.palette, 0, sizeof p.palette);
+    const SDL_Palette* palette = surface && surface->format ? surface->format->palette : nullptr;
+    for (int i = 0; palette && i < palette->ncolors && i < 256; ++i) {
+        p.palette[i][0] = palette->colors[i].r;
+        p.palette[i][1] = palette->colors[i].g;
+        p.palette[i][2] = palette->colors[i].b;
+    }
+}
+
+void sdl_pace_present(SDL_Surface* surface, int wait)
+{
+    const std::int64_t ticks = vid_timeline_present(sdl_paced.timeline, wait);
+    sleep_to(sdl_pace_deadline(sdl_paced, ticks));
+    // The back buffer is the surface's own memory: a repaint before the deadline would show the
+    // new frame early, so the palette follows the sleep.
+    hand_over_palette(surface);
+}
+
+int sdl_pace_set_color(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    sdl_pace& p = sdl_paced;
+    p.palette[index][0] = r;
+    p.palette[index][1] = g;
+    p.palette[index][2] = b;
+    p.dirty_first = std::min<int>(p.dirty_first, index);
+    p.dirty_last = std::max<int>(p.dirty_last, index);
+    return 1;
+}
+
+void sdl_pace_delay(SDL_Surface* surface, std::uint32_t ms)
+{
+    // Entries written before a wait are on screen for all of it.
+    hand_over_palette(surface);
+    const std::int64_t ticks = vid_timeline_wait(sdl_paced.timeline, ms);
+    sleep_to(sdl_pace_deadline(sdl_paced, ticks));
+}

@@ -1,0 +1,41 @@
+#!/bin/sh
+# SIGINT and SIGTERM end tribute-sdl within a moment in both pacing modes, with the display given back,
+# a line on standard error, no closing message and the status 128 + the signal's number; an unknown
+# TRIBUTE_PACING is refused with status 2 before SDL starts.
+set -u
+binary=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+now() { date +%s%N; }
+for pacing in retrace none; do
+  for signal in INT TERM; do
+    SDL_VIDEODRIVER=dummy TRIBUTE_PACING=$pacing "$binary" >"$work/out.txt" 2>"$work/err.txt" &
+    demo=$!
+    # A second into the run: the first title card's fade.
+    sleep 1
+    sent=$(now)
+    kill -"$signal" "$demo"
+    wait "$demo"
+    status=$?
+    took=$(( ($(now) - sent) / 1000000 ))
+    expected=130
+    [ "$signal" = TERM ] && expected=143
+    line="tribute-sdl: stopped by SIG$signal"
+    if [ "$status" -ne "$expected" ] || [ "$took" -gt 1000 ] || [ -s "$work/out.txt" ] ||
+       [ "$(head -n 1 "$work/err.txt")" != "$line" ]; then
+      echo "$pacing SIG$signal: status $status (want $expected), ended ${took} ms after the signal, stdout:"
+      cat "$work/out.txt"; echo "stderr:"; cat "$work/err.txt"
+      failed=1
+    else
+      echo "$pacing SIG$signal: status $status, ended ${took} ms after the signal"
+    fi
+  done
+done
+out=$(TRIBUTE_PACING=fast SDL_VIDEODRIVER=no_such_driver "$binary" 2>"$work/err.txt"); status=$?
+case "$(cat "$work/err.txt")" in
+"tribute-sdl: TRIBUTE_PACING=fast is not understood"*) ;;
+*) echo "unexpected message for TRIBUTE_PACING=fast:"; cat "$work/err.txt"; failed=1 ;;
+esac
+if [ "$status" -ne 2 ] || [ -n "$out" ]; then echo "TRIBUTE_PACING=fast: status $status, stdout: $out"; failed=1; fi
+exit $failed
