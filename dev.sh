@@ -73,7 +73,7 @@ test)
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON
     cmake --build build/test
     ctest --test-dir build/test --output-on-failure -j "$jobs"
-    # A short fuzzing run of the settings-file reader (clang, libFuzzer).
+    # A short fuzzing run of the settings-file reader and the recording reader (clang, libFuzzer).
     ./fuzz/run.sh 30
     # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (the DOSBox runs,
     # the X-window checks and the generator comparisons do not change under them and are left out).

@@ -19,9 +19,10 @@ struct pc_options {
 bool pc_power_on(const pc_options& options, std::string& error);
 // Ends the recording (the file is complete afterwards) and closes the monitor window.
 void pc_power_off();
-// At the program's exit: ends the recording only. The window goes with the process; its connection
-// may already be lost (the window system gone), and closing it then would never return.
-void pc_power_off_at_exit();
+// Ends the recording only, as the program exits: the window goes with the process; its connection may
+// already be lost (the window system gone), and closing it then would never return. False with a
+// message when the recording is not whole (a write failed, or it reached a limit of its format).
+bool pc_end_recording(std::string& error);
 
 // Powers on a machine of the named profile with the other options as given (their profile is replaced):
 // how the tests and benchmarks start theirs. False with a message when no profile has the name or

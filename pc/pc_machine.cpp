@@ -41,27 +41,31 @@ bool pc_power_on(const pc_options& options, std::string& error)
     pc.descriptors.assign(descriptor_count, pc_descriptor{false, 0, 0});
     pc.tracing = options.trace;
     pc_build_memory();
-    if (!options.record_path.empty() || options.record_in_memory) {
-        if (!pc_recorder_start(pc.recorder, options.record_path, options.record_in_memory)) {
-            error = "cannot create the recording " + options.record_path;
-            return false;
-        }
-    }
     if (options.monitor_window) {
         if (!pc_window_open(error))
             return false;
         pc.window_open = true;
+    }
+    // After the window, so that a machine that does not start leaves no recording, and because the
+    // window's start sets the signals too.
+    if (!options.record_path.empty() || options.record_in_memory) {
+        if (!pc_recorder_start(pc.recorder, options.record_path, options.record_in_memory)) {
+            error = pc.recorder.error;
+            return false;
+        }
+        pc_recorder_catch_signals(pc.recorder);
     }
     pc.display = pc_text_display();
     pc_set_display(pc.display, true);
     return true;
 }
 
-void pc_power_off_at_exit()
+bool pc_end_recording(std::string& error)
 {
-    if (pc.memory.empty())
-        return;
-    pc_recorder_stop(pc.recorder);
+    if (pc_recorder_stop(pc.recorder))
+        return true;
+    error = pc.recorder.error;
+    return false;
 }
 
 void pc_power_off()

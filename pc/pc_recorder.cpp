@@ -1,11 +1,118 @@
-// pc_recorder.cpp -- writes recordings: tagged, length-prefixed records; frames as changed rows, run-length coded.
+// pc_recorder.cpp -- writes recordings: tagged, length-prefixed records; frames as changed rows, run-length
+// coded. Every write is checked, the file takes its name only when complete, and SIGINT or SIGTERM
+// complete it before they end the process.
 #include "pc_recorder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace {
 
 constexpr std::size_t flush_at = 1 << 20;
+
+// The recording that SIGINT and SIGTERM complete. While the recorder changes its buffer or its file
+// (busy), a signal only notes itself (pending) and the recorder acts on it when it is done.
+pc_recorder* caught = nullptr;
+volatile std::sig_atomic_t busy = 0;
+volatile std::sig_atomic_t pending = 0;
+constexpr int caught_signals[] = {SIGINT, SIGTERM};
+bool handled[std::size(caught_signals)];
+std::string signal_failure;   // written as it is from the handler, which may not build strings
+
+// Writes all of data; the error number of the failure, or 0. Safe in a signal handler.
+int write_all(int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return 0;
+}
+
+// Writes what is left, closes the file and gives it its name; a failed file written under a temporary
+// name is removed. The error number of the first failure, or 0. Safe in a signal handler.
+int complete_file(pc_recorder& r)
+{
+    int error = r.write_failed ? EIO : write_all(r.fd, r.bytes.data(), r.bytes.size());
+    // A file system that writes late reports its failures at the close.
+    if (::close(r.fd) != 0 && error == 0)
+        error = errno;
+    r.fd = -1;
+    if (r.temporary.empty())
+        return error;
+    if (error == 0 && ::rename(r.temporary.c_str(), r.path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(r.temporary.c_str());
+    return error;
+}
+
+void end_by_signal(int signal)
+{
+    if (caught != nullptr) {
+        pc_recorder& r = *caught;
+        caught = nullptr;
+        if (r.fd >= 0 && complete_file(r) != 0)
+            (void)!::write(2, signal_failure.data(), signal_failure.size());
+    }
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigaction(signal, &standard, nullptr);
+    ::raise(signal);
+}
+
+void on_signal(int signal)
+{
+    const int saved = errno;
+    if (busy)
+        pending = signal;
+    else
+        end_by_signal(signal);
+    errno = saved;
+}
+
+// Marks the recorder busy for a signal while it lives; a signal that came meanwhile is acted on at its end.
+struct busy_section {
+    busy_section()
+    {
+        busy = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    ~busy_section()
+    {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        busy = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (pending != 0)
+            end_by_signal(pending);
+    }
+    busy_section(const busy_section&) = delete;
+    busy_section& operator=(const busy_section&) = delete;
+};
+
+void release_signals(const pc_recorder& r)
+{
+    if (caught != &r)
+        return;
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (std::size_t i = 0; i < std::size(caught_signals); ++i)
+        if (handled[i])
+            ::sigaction(caught_signals[i], &standard, nullptr);
+    caught = nullptr;
+}
 
 void put8(std::vector<std::uint8_t>& out, std::uint8_t v) { out.push_back(v); }
 void put16(std::vector<std::uint8_t>& out, std::uint16_t v)
@@ -29,12 +136,46 @@ void patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v)
         out[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
 }
 
+// Ends the recording early: what was recorded stays, later records are dropped.
+void stop_early(pc_recorder& r, const std::string& why)
+{
+    r.stopped = true;
+    r.error = "the recording " + (r.in_memory ? "" : r.path + " ") + why;
+}
+
+void fail_write(pc_recorder& r, int error)
+{
+    r.stopped = true;
+    r.write_failed = true;
+    r.bytes.clear();
+    r.error = "cannot write the recording " + r.path + ": " + std::strerror(error) +
+              (r.temporary.empty() ? "; it is cut short" : "; nothing of it was kept");
+}
+
 void flush(pc_recorder& r, bool all)
 {
-    if (r.file == nullptr || (!all && r.bytes.size() < flush_at))
+    if (r.fd < 0 || r.write_failed || (!all && r.bytes.size() < flush_at))
         return;
-    std::fwrite(r.bytes.data(), 1, r.bytes.size(), r.file);
+    if (const int error = write_all(r.fd, r.bytes.data(), r.bytes.size()); error != 0) {
+        fail_write(r, error);
+        return;
+    }
     r.bytes.clear();
+}
+
+// Whether a record dated t is taken; its date becomes the last one recorded when it is later, so that
+// no record is dated before the one before it (a retrace end scanned out after a late write).
+bool takes(pc_recorder& r, std::uint64_t& t)
+{
+    if (!r.active || r.stopped)
+        return false;
+    t = std::max(t, r.last_ns);
+    if (t >= pc_recording_longest_ns) {
+        stop_early(r, "ends at 1099.5 s, the longest a recording holds; what came later is not in it");
+        return false;
+    }
+    r.last_ns = t;
+    return true;
 }
 
 // Opens a record; the returned place receives the payload's length when the record is closed.
@@ -46,10 +187,19 @@ std::size_t open_record(pc_recorder& r, std::uint8_t kind)
     return at;
 }
 
-void close_record(pc_recorder& r, std::size_t at)
+// Closes a record; false when it would take the recording past its largest size (the record is dropped).
+bool close_record(pc_recorder& r, std::size_t at)
 {
-    patch32(r.bytes, at, std::uint32_t(r.bytes.size() - at - 4));
+    const std::size_t length = r.bytes.size() - at - 4;
+    if (r.size + 5 + length > pc_recording_largest) {
+        r.bytes.resize(at - 1);
+        stop_early(r, "ends at 2 GiB, the largest a recording holds; what came later is not in it");
+        return false;
+    }
+    patch32(r.bytes, at, std::uint32_t(length));
+    r.size += 5 + length;
     flush(r, false);
+    return true;
 }
 
 // Runs of up to 255 equal bytes as (count, value) pairs.
@@ -70,35 +220,89 @@ void put_runs(std::vector<std::uint8_t>& out, const std::uint8_t* row, std::uint
 
 bool pc_recorder_start(pc_recorder& r, const std::string& path, bool in_memory)
 {
+    pc_recorder_stop(r);
     r = pc_recorder{};
+    r.path = path;
     if (!in_memory) {
-        r.file = std::fopen(path.c_str(), "wb");
-        if (r.file == nullptr)
+        struct stat st {};
+        // Devices, pipes and links are written in place: a name cannot be given to them afterwards.
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            r.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        } else {
+            std::string temporary = path + ".XXXXXX";
+            r.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+            if (r.fd >= 0) {
+                // mkostemp makes the file private; the recording gets the permissions a new file would.
+                const mode_t mask = ::umask(0);
+                ::umask(mask);
+                ::fchmod(r.fd, 0666 & ~mask);
+                r.temporary = temporary;
+            }
+        }
+        if (r.fd < 0) {
+            r.error = "cannot create the recording " + path + ": " + std::strerror(errno);
             return false;
+        }
     }
     r.in_memory = in_memory;
     r.active = true;
     r.bytes.insert(r.bytes.end(), pc_recording_magic, pc_recording_magic + sizeof pc_recording_magic);
+    r.size = r.bytes.size();
     return true;
 }
 
-void pc_recorder_stop(pc_recorder& r)
+bool pc_recorder_stop(pc_recorder& r)
 {
     if (!r.active)
-        return;
-    flush(r, true);
-    if (r.file != nullptr)
-        std::fclose(r.file);
-    r.file = nullptr;
+        return true;
+    busy_section section;
+    if (r.fd >= 0) {
+        const int error = complete_file(r);
+        if (error != 0 && !r.write_failed)
+            fail_write(r, error);
+        r.bytes.clear();
+    }
     r.active = false;
+    release_signals(r);
+    return r.error.empty();
+}
+
+void pc_recorder_catch_signals(pc_recorder& r)
+{
+    if (!r.active || r.fd < 0)
+        return;
+    busy_section section;
+    if (caught != nullptr)
+        release_signals(*caught);
+    signal_failure = "tribute-pc: the recording " + r.path + " could not be completed\n";
+    struct sigaction handler {};
+    handler.sa_handler = on_signal;
+    sigemptyset(&handler.sa_mask);
+    for (int s : caught_signals)
+        sigaddset(&handler.sa_mask, s);
+    for (std::size_t i = 0; i < std::size(caught_signals); ++i) {
+        struct sigaction before {};
+        ::sigaction(caught_signals[i], nullptr, &before);
+        handled[i] = before.sa_handler != SIG_IGN;
+        if (handled[i])
+            ::sigaction(caught_signals[i], &handler, nullptr);
+    }
+    caught = &r;
 }
 
 void pc_record_mode_change(pc_recorder& r, const pc_mode_record& m)
 {
-    if (!r.active)
+    busy_section section;
+    std::uint64_t t = m.time_ns;
+    if (!takes(r, t))
         return;
+    if (m.graphics && std::uint64_t(m.row_bytes) * m.height > pc_recording_largest_frame) {
+        stop_early(r, "ends at a mode of " + std::to_string(m.width) + " x " + std::to_string(m.height) + " x " +
+                          std::to_string(m.bpp) + " bits: a recording holds frames of 16 MiB at most");
+        return;
+    }
     const std::size_t at = open_record(r, pc_record_mode);
-    put64(r.bytes, m.time_ns);
+    put64(r.bytes, t);
     put8(r.bytes, m.graphics ? 1 : 0);
     put8(r.bytes, m.bpp);
     put16(r.bytes, m.width);
@@ -107,32 +311,34 @@ void pc_record_mode_change(pc_recorder& r, const pc_mode_record& m)
     put32(r.bytes, m.refresh_mhz);
     put16(r.bytes, m.vbe_mode);
     put8(r.bytes, m.bios_mode);
-    close_record(r, at);
-    ++r.modes;
+    if (close_record(r, at))
+        ++r.modes;
 }
 
 void pc_record_dac_write(pc_recorder& r, std::uint64_t time_ns, std::uint8_t index, const std::array<std::uint8_t, 3>& rgb)
 {
-    if (!r.active)
+    busy_section section;
+    if (!takes(r, time_ns))
         return;
     const std::size_t at = open_record(r, pc_record_dac);
     put64(r.bytes, time_ns);
     put8(r.bytes, index);
     for (std::uint8_t c : rgb)
         put8(r.bytes, c);
-    close_record(r, at);
-    ++r.dac_writes;
+    if (close_record(r, at))
+        ++r.dac_writes;
 }
 
 void pc_record_bios_wait(pc_recorder& r, std::uint64_t time_ns, std::uint32_t microseconds)
 {
-    if (!r.active)
+    busy_section section;
+    if (!takes(r, time_ns))
         return;
     const std::size_t at = open_record(r, pc_record_wait);
     put64(r.bytes, time_ns);
     put32(r.bytes, microseconds);
-    close_record(r, at);
-    ++r.waits;
+    if (close_record(r, at))
+        ++r.waits;
 }
 
 void pc_record_frame(pc_recorder& r, std::uint64_t time_ns, std::uint32_t sequence, std::uint64_t changed_ns,
@@ -140,12 +346,13 @@ void pc_record_frame(pc_recorder& r, std::uint64_t time_ns, std::uint32_t sequen
                      std::uint16_t height, const std::uint8_t* frame, const std::uint8_t* previous,
                      const pc_dac_table* palette)
 {
-    if (!r.active)
+    busy_section section;
+    if (!takes(r, time_ns))
         return;
     const std::size_t at = open_record(r, pc_record_scanout);
     put64(r.bytes, time_ns);
     put32(r.bytes, sequence);
-    put64(r.bytes, changed_ns);
+    put64(r.bytes, std::min(changed_ns, time_ns));
     put8(r.bytes, palette != nullptr ? pc_scanout_palette : 0);
     if (palette != nullptr)
         for (const auto& entry : *palette)
@@ -162,6 +369,6 @@ void pc_record_frame(pc_recorder& r, std::uint64_t time_ns, std::uint32_t sequen
         patch32(r.bytes, length_at, std::uint32_t(r.bytes.size() - length_at - 4));
     }
     put16(r.bytes, pc_scanout_rows_end);
-    close_record(r, at);
-    ++r.scanouts;
+    if (close_record(r, at))
+        ++r.scanouts;
 }

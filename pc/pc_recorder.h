@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,25 +18,46 @@ constexpr std::uint8_t pc_record_scanout = 'S';
 constexpr std::uint8_t pc_scanout_palette = 0x01;   // flags: 768 palette bytes follow
 constexpr std::uint16_t pc_scanout_rows_end = 0xFFFF;
 
+// The format's limits: the recorder stays within them and the reader takes nothing beyond them.
+constexpr std::uint64_t pc_recording_longest_ns = std::uint64_t(1) << 40;   // 1099.5 s of recorded time
+constexpr std::uint64_t pc_recording_largest = std::uint64_t(1) << 31;      // 2 GiB of file
+constexpr std::uint64_t pc_recording_largest_frame = 16u << 20;             // row bytes x height
+
+// Bytes of one pixel in a scanned row: modes of 8 bits or fewer keep one byte a pixel.
+constexpr std::uint32_t pc_bytes_per_pixel(std::uint8_t bpp) { return bpp <= 8 ? 1u : (bpp + 7u) / 8u; }
+
 struct pc_recorder {
     bool active = false;
-    std::FILE* file = nullptr;
     bool in_memory = false;
+    int fd = -1;                       // the file written: a temporary name beside path, or path itself
+    std::string path, temporary;       // temporary is empty when path is written in place
     std::vector<std::uint8_t> bytes;   // in memory: the whole recording; to a file: what is not yet written
+    std::uint64_t size = 0;            // bytes of the recording so far, written or not
+    std::uint64_t last_ns = 0;         // the latest time recorded: no record is dated before it
+    bool stopped = false;              // a failure or a limit ended the recording; later records are dropped
+    bool write_failed = false;         // the file could not be written whole
+    std::string error;                 // what stopped it, or why it could not start
     std::uint32_t dac_writes = 0, waits = 0, scanouts = 0, modes = 0;
 };
 
-// Starts a recording into a file (false when it cannot be created) or into memory.
+// Starts a recording into a file or into memory; false with r.error when the file cannot be created.
+// A regular file is written under a temporary name beside it and takes its name when complete.
 bool pc_recorder_start(pc_recorder& r, const std::string& path, bool in_memory);
-// Writes what is left and closes the file.
-void pc_recorder_stop(pc_recorder& r);
+// Writes what is left and closes the file, which then holds the whole recording. False with r.error
+// when the recording is not whole: a write failed (the temporary file is removed; a file written in
+// place is cut short) or a limit of the format stopped it early (the file holds what came before).
+bool pc_recorder_stop(pc_recorder& r);
+// From now until the recording stops, SIGINT and SIGTERM first complete the file as pc_recorder_stop
+// does, then take their default action. Signals the process ignores stay ignored. Called after
+// whatever else sets these signals (the monitor window's start does).
+void pc_recorder_catch_signals(pc_recorder& r);
 
 struct pc_mode_record {
     std::uint64_t time_ns;
     bool graphics;
     std::uint8_t bpp;
     std::uint16_t width, height;
-    std::uint32_t row_bytes;        // bytes of one scanned row: width x bytes per pixel
+    std::uint32_t row_bytes;        // bytes of one scanned row: width x bytes per pixel (0 in text modes)
     std::uint32_t refresh_mhz;
     std::uint16_t vbe_mode;
     std::uint8_t bios_mode;

@@ -1,6 +1,7 @@
 // pc_replay.cpp -- the reader of recordings, kept apart from the machine so that tools link it alone.
 #include "pc_replay.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -8,18 +9,19 @@
 
 namespace {
 
+// Payload sizes of the records whose length is fixed.
+constexpr std::uint32_t mode_length = 25, dac_length = 12, wait_length = 12;
+// A scanout's time, sequence number, time of its last change and flags, and the end of its rows.
+constexpr std::uint32_t scanout_least_length = 8 + 4 + 8 + 1 + 2;
+constexpr std::size_t palette_bytes = 256 * 3;
+
 struct cursor {
     const std::uint8_t* p;
     std::size_t left;
-    bool ok = true;
 
+    // The next bytes as a little-endian number; the caller has made sure they are there.
     std::uint64_t take(int bytes)
     {
-        if (left < std::size_t(bytes)) {
-            ok = false;
-            left = 0;
-            return 0;
-        }
         std::uint64_t v = 0;
         for (int i = 0; i < bytes; ++i)
             v |= std::uint64_t(p[i]) << (8 * i);
@@ -37,46 +39,140 @@ std::uint8_t field(std::uint32_t pixel, int position, int size)
     return std::uint8_t(((pixel >> position) & max) * 255 / max);
 }
 
-bool read_scanout(pc_replay& p, cursor& c, std::string& error)
+bool known_depth(std::uint8_t bpp) { return (bpp >= 1 && bpp <= 8) || bpp == 15 || bpp == 16 || bpp == 24 || bpp == 32; }
+
+std::string number(std::uint64_t v) { return std::to_string(v); }
+
+// A record's time: never before the record before it, never beyond the longest recording. Empty when
+// sound, else what is wrong with it.
+std::string check_time(const pc_replay& p, std::uint64_t t)
 {
-    p.sequence = std::uint32_t(c.take(4));
-    p.changed_ns = c.take(8);
+    if (t < p.time_ns)
+        return "time " + number(t) + " ns is before the previous record's " + number(p.time_ns) + " ns";
+    if (t >= pc_recording_longest_ns)
+        return "time " + number(t) + " ns is beyond the longest recording (" + number(pc_recording_longest_ns) + " ns)";
+    return {};
+}
+
+std::string read_mode(pc_replay& p, cursor& c)
+{
+    pc_mode_record m{};
+    m.time_ns = c.take(8);
+    const std::uint8_t graphics = std::uint8_t(c.take(1));
+    m.bpp = std::uint8_t(c.take(1));
+    m.width = std::uint16_t(c.take(2));
+    m.height = std::uint16_t(c.take(2));
+    m.row_bytes = std::uint32_t(c.take(4));
+    m.refresh_mhz = std::uint32_t(c.take(4));
+    m.vbe_mode = std::uint16_t(c.take(2));
+    m.bios_mode = std::uint8_t(c.take(1));
+    if (std::string e = check_time(p, m.time_ns); !e.empty())
+        return e;
+    if (graphics > 1)
+        return "mode's graphics flag is " + number(graphics) + ", neither 0 nor 1";
+    m.graphics = graphics == 1;
+    if (!m.graphics) {
+        if (m.row_bytes != 0)
+            return "text mode with " + number(m.row_bytes) + " bytes a scanned row; text modes have none";
+    } else {
+        const std::string mode = number(m.width) + " x " + number(m.height) + " x " + number(m.bpp) + " mode";
+        if (!known_depth(m.bpp))
+            return mode + ": no such pixel depth (1 to 8, 15, 16, 24 or 32 bits)";
+        if (m.width == 0 || m.height == 0)
+            return mode + ": no pixels";
+        if (m.row_bytes < std::uint32_t(m.width) * pc_bytes_per_pixel(m.bpp))
+            return mode + " with rows of " + number(m.row_bytes) + " bytes, fewer than its pixels take";
+        if (std::uint64_t(m.row_bytes) * m.height > pc_recording_largest_frame)
+            return mode + " with rows of " + number(m.row_bytes) + " bytes: a frame larger than " +
+                   number(pc_recording_largest_frame) + " bytes";
+    }
+    p.time_ns = m.time_ns;
+    p.mode = m;
+    p.frame.assign(std::size_t(m.row_bytes) * m.height, 0);
+    return {};
+}
+
+// One changed row: its runs must fill the mode's row exactly.
+std::string read_row(pc_replay& p, cursor& c, std::uint16_t y)
+{
+    if (c.left < 4)
+        return "scanout row " + number(y) + " cut short";
+    const std::uint32_t length = std::uint32_t(c.take(4));
+    if (length > c.left)
+        return "scanout row " + number(y) + " of " + number(length) + " bytes, longer than the rest of its record (" +
+               number(c.left) + ")";
+    if (length % 2 != 0)
+        return "scanout row " + number(y) + " of " + number(length) + " bytes, not whole runs of two";
+    const std::uint32_t row_bytes = p.mode.row_bytes;
+    std::uint8_t* row = p.frame.data() + std::size_t(y) * row_bytes;
+    std::uint32_t filled = 0;
+    for (std::uint32_t i = 0; i < length; i += 2) {
+        const std::uint32_t n = std::uint32_t(c.take(1));
+        const std::uint8_t value = std::uint8_t(c.take(1));
+        if (n == 0)
+            return "scanout row " + number(y) + " holds a run of 0 bytes";
+        if (n > row_bytes - filled)
+            return "scanout row " + number(y) + " longer than the mode's rows of " + number(row_bytes) + " bytes";
+        std::memset(row + filled, value, n);
+        filled += n;
+    }
+    if (filled != row_bytes)
+        return "scanout row " + number(y) + " of " + number(filled) + " bytes, the mode's rows have " + number(row_bytes);
+    return {};
+}
+
+std::string read_scanout(pc_replay& p, cursor& c)
+{
+    if (c.left < scanout_least_length)
+        return "scanout record of " + number(c.left) + " bytes, fewer than " + number(scanout_least_length);
+    const std::uint64_t t = c.take(8);
+    const std::uint32_t sequence = std::uint32_t(c.take(4));
+    const std::uint64_t changed = c.take(8);
     const std::uint8_t flags = std::uint8_t(c.take(1));
+    if (std::string e = check_time(p, t); !e.empty())
+        return e;
+    if (!p.mode.graphics)
+        return "scanout " + number(sequence) + " in a text mode";
+    if (p.scanouts > 0 && sequence <= p.sequence)
+        return "scanout " + number(sequence) + " after scanout " + number(p.sequence);
+    if (changed > t)
+        return "scanout " + number(sequence) + " shows a change made after it, at " + number(changed) + " ns";
+    if (p.scanouts > 0 && changed < p.changed_ns)
+        return "scanout " + number(sequence) + " shows an older last change than the scanout before it";
+    if ((flags & ~pc_scanout_palette) != 0)
+        return "scanout " + number(sequence) + " with unknown flags " + number(flags);
+    p.time_ns = t;
+    p.sequence = sequence;
+    p.changed_ns = changed;
+    ++p.scanouts;
     p.palette_changed = (flags & pc_scanout_palette) != 0;
-    if (p.palette_changed)
+    if (p.palette_changed) {
+        if (c.left < palette_bytes + 2)
+            return "scanout " + number(sequence) + "'s palette cut short";
         for (auto& entry : p.palette)
             for (auto& component : entry)
                 component = std::uint8_t(c.take(1));
+    }
     p.rows_changed = 0;
-    const std::uint32_t row_bytes = p.mode.row_bytes;
+    int previous = -1;
     for (;;) {
+        if (c.left < 2)
+            return "scanout " + number(sequence) + "'s rows cut short";
         const std::uint16_t y = std::uint16_t(c.take(2));
-        if (!c.ok || y == pc_scanout_rows_end)
+        if (y == pc_scanout_rows_end)
             break;
-        std::uint32_t length = std::uint32_t(c.take(4));
-        if (y >= p.mode.height || length > c.left || length % 2 != 0) {
-            error = "scanout row out of the mode, or its data cut short";
-            return false;
-        }
-        std::uint8_t* row = p.frame.data() + std::size_t(y) * row_bytes;
-        std::uint32_t filled = 0;
-        for (; length > 0; length -= 2) {
-            const std::uint32_t n = std::uint32_t(c.take(1));
-            const std::uint8_t value = std::uint8_t(c.take(1));
-            if (filled + n > row_bytes) {
-                error = "scanout row longer than the mode's rows";
-                return false;
-            }
-            std::memset(row + filled, value, n);
-            filled += n;
-        }
+        if (y >= p.mode.height)
+            return "scanout row " + number(y) + " outside the mode's " + number(p.mode.height) + " rows";
+        if (int(y) <= previous)
+            return "scanout row " + number(y) + " after row " + number(std::uint64_t(previous));
+        previous = y;
+        if (std::string e = read_row(p, c, y); !e.empty())
+            return e;
         ++p.rows_changed;
     }
-    if (!c.ok) {
-        error = "scanout record cut short";
-        return false;
-    }
-    return true;
+    if (c.left != 0)
+        return number(c.left) + " bytes after scanout " + number(sequence) + "'s last row";
+    return {};
 }
 
 }  // namespace
@@ -89,6 +185,10 @@ bool pc_replay_start(pc_replay& p, const std::vector<std::uint8_t>& bytes, std::
         error = "not a tribute-pc recording (no TPCREC01 at its start)";
         return false;
     }
+    if (bytes.size() > pc_recording_largest) {
+        error = "larger than a recording can be (" + number(pc_recording_largest) + " bytes)";
+        return false;
+    }
     p.data = bytes.data();
     p.size = bytes.size();
     p.at = sizeof pc_recording_magic;
@@ -97,65 +197,77 @@ bool pc_replay_start(pc_replay& p, const std::vector<std::uint8_t>& bytes, std::
 
 int pc_replay_next(pc_replay& p, std::string& error)
 {
+    if (!p.damage.empty()) {
+        error = p.damage;
+        return -1;
+    }
     if (p.at == p.size)
         return 0;
-    if (p.size - p.at < 5) {
-        error = "record header cut short";
-        return -1;
+    std::string what;
+    const std::size_t left = p.size - p.at;
+    if (left < 5) {
+        what = "record header cut short";
+    } else {
+        cursor header{p.data + p.at, left};
+        const std::uint8_t kind = std::uint8_t(header.take(1));
+        const std::uint32_t length = std::uint32_t(header.take(4));
+        cursor c{header.p, length};
+        const auto fixed = [&](const char* name, std::uint32_t expected) {
+            if (length == expected)
+                return true;
+            what = std::string(name) + " record of " + number(length) + " bytes, not " + number(expected);
+            return false;
+        };
+        if (length > header.left) {
+            what = "record of " + number(length) + " bytes, longer than the rest of the file (" + number(header.left) + ")";
+        } else if (kind == pc_record_mode) {
+            if (fixed("mode", mode_length))
+                what = read_mode(p, c);
+        } else if (kind == pc_record_dac) {
+            if (fixed("DAC", dac_length)) {
+                const std::uint64_t t = c.take(8);
+                what = check_time(p, t);
+                if (what.empty()) {
+                    p.time_ns = t;
+                    p.index = std::uint8_t(c.take(1));
+                    for (auto& component : p.rgb)
+                        component = std::uint8_t(c.take(1));
+                }
+            }
+        } else if (kind == pc_record_wait) {
+            if (fixed("wait", wait_length)) {
+                const std::uint64_t t = c.take(8);
+                what = check_time(p, t);
+                if (what.empty()) {
+                    p.time_ns = t;
+                    p.wait_us = std::uint32_t(c.take(4));
+                }
+            }
+        } else if (kind == pc_record_scanout) {
+            what = read_scanout(p, c);
+        }
+        // A kind this reader does not know is skipped whole, whatever its length.
+        if (what.empty()) {
+            p.kind = kind;
+            p.at += 5 + std::size_t(length);
+            return 1;
+        }
     }
-    cursor header{p.data + p.at, p.size - p.at};
-    const std::uint8_t kind = std::uint8_t(header.take(1));
-    const std::uint32_t length = std::uint32_t(header.take(4));
-    if (length > header.left) {
-        error = "record longer than the file";
-        return -1;
-    }
-    cursor c{header.p, length};
-    p.kind = kind;
-    p.time_ns = c.take(8);
-    switch (kind) {
-    case pc_record_mode:
-        p.mode.time_ns = p.time_ns;
-        p.mode.graphics = c.take(1) != 0;
-        p.mode.bpp = std::uint8_t(c.take(1));
-        p.mode.width = std::uint16_t(c.take(2));
-        p.mode.height = std::uint16_t(c.take(2));
-        p.mode.row_bytes = std::uint32_t(c.take(4));
-        p.mode.refresh_mhz = std::uint32_t(c.take(4));
-        p.mode.vbe_mode = std::uint16_t(c.take(2));
-        p.mode.bios_mode = std::uint8_t(c.take(1));
-        p.frame.assign(std::size_t(p.mode.row_bytes) * p.mode.height, 0);
-        break;
-    case pc_record_dac:
-        p.index = std::uint8_t(c.take(1));
-        for (auto& component : p.rgb)
-            component = std::uint8_t(c.take(1));
-        break;
-    case pc_record_wait:
-        p.wait_us = std::uint32_t(c.take(4));
-        break;
-    case pc_record_scanout:
-        if (!read_scanout(p, c, error))
-            return -1;
-        break;
-    default:
-        break;   // a kind this reader does not know is skipped whole
-    }
-    if (!c.ok) {
-        error = "record cut short";
-        return -1;
-    }
-    p.at += 5 + length;
-    return 1;
+    p.damage = "at byte " + number(p.at) + ": " + what;
+    error = p.damage;
+    return -1;
 }
 
 std::vector<std::uint8_t> pc_replay_rgb(const pc_replay& p)
 {
+    if (!p.mode.graphics || p.frame.empty())
+        return {};
     const std::size_t w = p.mode.width, h = p.mode.height;
     std::vector<std::uint8_t> rgb(w * h * 3, 0);
-    if (!p.mode.graphics || p.frame.empty())
-        return rgb;
-    const std::uint32_t bytes_per_pixel = w == 0 ? 1 : p.mode.row_bytes / std::uint32_t(w);
+    const std::uint32_t bytes_per_pixel = pc_bytes_per_pixel(p.mode.bpp);
+    // 5:5:5 for 15 bits, 5:6:5 for 16, 8:8:8 above: (position, size) of red, green, blue.
+    const int layout[3][6] = {{10, 5, 5, 5, 0, 5}, {11, 5, 5, 6, 0, 5}, {16, 8, 8, 8, 0, 8}};
+    const int* l = layout[p.mode.bpp == 15 ? 0 : p.mode.bpp == 16 ? 1 : 2];
     for (std::size_t y = 0; y < h; ++y) {
         const std::uint8_t* row = p.frame.data() + y * p.mode.row_bytes;
         std::uint8_t* out = rgb.data() + y * w * 3;
@@ -170,14 +282,43 @@ std::vector<std::uint8_t> pc_replay_rgb(const pc_replay& p)
             std::uint32_t pixel = 0;
             for (std::uint32_t i = 0; i < bytes_per_pixel; ++i)
                 pixel |= std::uint32_t(row[x * bytes_per_pixel + i]) << (8 * i);
-            // 5:5:5 for 15 bits, 5:6:5 for 16, 8:8:8 above: (position, size) of red, green, blue.
-            const int layout[3][6] = {{10, 5, 5, 5, 0, 5}, {11, 5, 5, 6, 0, 5}, {16, 8, 8, 8, 0, 8}};
-            const int* l = layout[p.mode.bpp == 15 ? 0 : p.mode.bpp == 16 ? 1 : 2];
             for (int c = 0; c < 3; ++c)
                 out[c] = field(pixel, l[2 * c], l[2 * c + 1]);
         }
     }
     return rgb;
+}
+
+bool pc_read_recording(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error)
+{
+    bytes.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // The magic first, so that what is not a recording (a device that never ends) is not read on.
+    std::uint8_t piece[1 << 16];
+    std::size_t n = std::fread(piece, 1, sizeof pc_recording_magic, f);
+    bool ok = n == sizeof pc_recording_magic && std::memcmp(piece, pc_recording_magic, n) == 0;
+    if (ok) {
+        bytes.assign(piece, piece + n);
+        while (bytes.size() <= pc_recording_largest && (n = std::fread(piece, 1, sizeof piece, f)) > 0)
+            bytes.insert(bytes.end(), piece, piece + n);
+    }
+    const bool failed = std::ferror(f) != 0;
+    const int failure = errno;
+    std::fclose(f);
+    if (failed)
+        error = "cannot read " + path + ": " + std::strerror(failure);
+    else if (!ok)
+        error = path + ": not a tribute-pc recording (no TPCREC01 at its start)";
+    else if (bytes.size() > pc_recording_largest)
+        error = path + ": larger than a recording can be (" + number(pc_recording_largest) + " bytes)";
+    else
+        return true;
+    bytes.clear();
+    return false;
 }
 
 bool pc_read_file(const std::string& path, std::vector<std::uint8_t>& bytes)

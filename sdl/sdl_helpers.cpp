@@ -1,4 +1,5 @@
-// sdl_helpers.cpp -- the VESA back-end's internal operations and the library's probes as SDL carries them, with no work.
+// sdl_helpers.cpp -- the VESA back-end's internals and the library's probes as SDL carries them: they do
+// nothing, but for the Windows probe's look at the environment.
 #include <cstdlib>
 #include <initializer_list>
 

@@ -4,8 +4,13 @@
 //   pc_frames RECORDING png DIR [FIRST [LAST]] DIR/scanout_NNNNNN.png for scanouts FIRST to LAST
 //   pc_frames RECORDING size                 WIDTHxHEIGHT of the raw frames below
 //   pc_frames RECORDING raw FPS              rgb24 frames on stdout, FPS per second of recorded time
+// Exit status 1 when the recording cannot be read or is damaged ("damaged recording: ...") or an output
+// cannot be written, 2 for a command it does not understand. The summary prints the records before the
+// damage; the other commands read the whole recording first and write nothing from a damaged one.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,27 +19,42 @@
 
 namespace {
 
-int usage()
+int usage(const std::string& why = {})
 {
+    if (!why.empty())
+        std::fprintf(stderr, "pc_frames: %s\n", why.c_str());
     std::fprintf(stderr, "usage: pc_frames RECORDING summary | png DIR [FIRST [LAST]] | size | raw FPS\n");
     return 2;
+}
+
+// A scanout number: decimal digits only, within 32 bits.
+bool scanout_number(const char* text, std::uint32_t& n)
+{
+    std::uint64_t v = 0;
+    if (*text == '\0')
+        return false;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+        v = v * 10 + std::uint64_t(*c - '0');
+        if (v > 0xFFFFFFFFu)
+            return false;
+    }
+    n = std::uint32_t(v);
+    return true;
 }
 
 bool open_recording(const std::string& path, std::vector<std::uint8_t>& bytes, pc_replay& p)
 {
     std::string error;
-    if (!pc_read_file(path, bytes)) {
-        std::fprintf(stderr, "pc_frames: cannot read %s\n", path.c_str());
-        return false;
-    }
-    if (!pc_replay_start(p, bytes, error)) {
-        std::fprintf(stderr, "pc_frames: %s: %s\n", path.c_str(), error.c_str());
+    if (!pc_read_recording(path, bytes, error) || !pc_replay_start(p, bytes, error)) {
+        std::fprintf(stderr, "pc_frames: %s\n", error.c_str());
         return false;
     }
     return true;
 }
 
-// Reads every record, calling visit after each; false when the data is damaged.
+// Reads every record, calling visit after each; false with the message when the data is damaged.
 template <typename F> bool each_record(pc_replay& p, F visit)
 {
     std::string error;
@@ -44,6 +64,21 @@ template <typename F> bool each_record(pc_replay& p, F visit)
     if (r < 0)
         std::fprintf(stderr, "pc_frames: damaged recording: %s\n", error.c_str());
     return r == 0;
+}
+
+// Reads a copy of the replay to its end: false when the recording is damaged anywhere.
+bool whole(pc_replay p)
+{
+    return each_record(p, [] {});
+}
+
+// Whether all that was printed reached standard output; false with a message when not.
+bool output_written()
+{
+    const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    if (failed)
+        std::fprintf(stderr, "pc_frames: cannot write standard output: %s\n", std::strerror(errno));
+    return !failed;
 }
 
 int summary(pc_replay& p)
@@ -76,31 +111,39 @@ int summary(pc_replay& p)
     std::printf("%llu mode records, %llu DAC writes, %llu BIOS waits (%.3f s), %llu changed scanouts, ends at %.3f s\n",
                 (unsigned long long)modes, (unsigned long long)dac, (unsigned long long)waits, double(wait_us) / 1e6,
                 (unsigned long long)scanouts, double(p.time_ns) / 1e9);
-    return ok ? 0 : 1;
+    const bool written = output_written();
+    return ok && written ? 0 : 1;
 }
 
-int pngs(pc_replay& p, const std::string& dir, std::uint32_t first, std::uint32_t last)
+int pngs(pc_replay& p, const std::string& path, const std::string& dir, std::uint32_t first, std::uint32_t last)
 {
-    int written = 0;
+    if (!whole(p))
+        return 1;
+    int written = 0, chosen = 0;
     bool failed = false;
-    const bool ok = each_record(p, [&] {
+    each_record(p, [&] {
         if (p.kind != pc_record_scanout || p.sequence < first || p.sequence > last || failed)
             return;
+        ++chosen;
         char name[32];
         std::snprintf(name, sizeof name, "/scanout_%06u.png", p.sequence);
-        const std::vector<std::uint8_t> rgb = pc_replay_rgb(p);
-        if (!png_write_rgb(dir + name, p.mode.width, p.mode.height, rgb)) {
+        if (!png_write_rgb(dir + name, p.mode.width, p.mode.height, pc_replay_rgb(p))) {
             std::fprintf(stderr, "pc_frames: cannot write %s%s\n", dir.c_str(), name);
             failed = true;
+            return;
         }
         ++written;
     });
     std::fprintf(stderr, "pc_frames: %d PNG files in %s\n", written, dir.c_str());
-    return ok && !failed ? 0 : 1;
+    if (chosen == 0) {
+        std::fprintf(stderr, "pc_frames: %s holds no scanout numbered %u to %u\n", path.c_str(), first, last);
+        return 1;
+    }
+    return failed ? 1 : 0;
 }
 
 // The size of the first graphics mode: every raw frame has it, text modes show black.
-bool raw_size(pc_replay p, int& width, int& height)
+void raw_size(pc_replay p, int& width, int& height)
 {
     width = 640;
     height = 400;
@@ -112,31 +155,49 @@ bool raw_size(pc_replay p, int& width, int& height)
             found = true;
         }
     });
-    return found;
+}
+
+int size(pc_replay& p)
+{
+    if (!whole(p))
+        return 1;
+    int width, height;
+    raw_size(p, width, height);
+    std::printf("%dx%d\n", width, height);
+    return output_written() ? 0 : 1;
 }
 
 int raw(pc_replay& p, double fps)
 {
+    if (!whole(p))
+        return 1;
     int width, height;
     raw_size(p, width, height);
-    std::vector<std::uint8_t> out(std::size_t(width) * height * 3, 0);
+    std::vector<std::uint8_t> out(std::size_t(width) * std::size_t(height) * 3, 0);
     std::uint64_t frame = 0;
+    bool failed = false;
     auto emit_until = [&](std::uint64_t t_ns) {
-        while (double(frame) * 1e9 / fps < double(t_ns)) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
+        while (!failed && double(frame) * 1e9 / fps < double(t_ns)) {
+            if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) {
+                std::fprintf(stderr, "pc_frames: cannot write standard output: %s\n", std::strerror(errno));
+                failed = true;
+            }
             ++frame;
         }
     };
-    const bool ok = each_record(p, [&] {
+    each_record(p, [&] {
         if (p.kind != pc_record_scanout && p.kind != pc_record_mode)
             return;
         emit_until(p.time_ns);
-        std::fill(out.begin(), out.end(), 0);
         if (p.kind == pc_record_scanout && p.mode.width == width && p.mode.height == height)
             out = pc_replay_rgb(p);
+        else
+            std::fill(out.begin(), out.end(), 0);
     });
     emit_until(p.time_ns + std::uint64_t(1e9 / fps));
-    return ok ? 0 : 1;
+    if (failed)
+        return 1;
+    return output_written() ? 0 : 1;
 }
 
 }  // namespace
@@ -145,29 +206,35 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return usage();
+    const std::string what = argv[2];
+    std::uint32_t first = 0, last = 0xFFFFFFFFu;
+    double fps = 0;
+    if (what == "png") {
+        if (argc < 4 || argc > 6)
+            return usage();
+        if ((argc >= 5 && !scanout_number(argv[4], first)) || (argc >= 6 && !scanout_number(argv[5], last)))
+            return usage("FIRST and LAST are scanout numbers (0 to 4294967295)");
+        if (first > last)
+            return usage("FIRST " + std::to_string(first) + " is above LAST " + std::to_string(last));
+    } else if (what == "raw") {
+        if (argc != 4)
+            return usage();
+        char* end = nullptr;
+        fps = std::strtod(argv[3], &end);
+        if (end == argv[3] || *end != '\0' || !(fps > 0 && fps <= 1000))
+            return usage("FPS is a number of frames a second above 0, up to 1000");
+    } else if ((what != "summary" && what != "size") || argc != 3) {
+        return usage();
+    }
     std::vector<std::uint8_t> bytes;
     pc_replay p;
     if (!open_recording(argv[1], bytes, p))
         return 1;
-    const std::string what = argv[2];
     if (what == "summary")
         return summary(p);
-    if (what == "png" && argc >= 4) {
-        const std::uint32_t first = argc >= 5 ? std::uint32_t(std::strtoul(argv[4], nullptr, 10)) : 0;
-        const std::uint32_t last = argc >= 6 ? std::uint32_t(std::strtoul(argv[5], nullptr, 10)) : 0xFFFFFFFFu;
-        return pngs(p, argv[3], first, last);
-    }
-    if (what == "size") {
-        int width, height;
-        raw_size(p, width, height);
-        std::printf("%dx%d\n", width, height);
-        return 0;
-    }
-    if (what == "raw" && argc >= 4) {
-        const double fps = std::strtod(argv[3], nullptr);
-        if (!(fps > 0 && fps <= 1000))
-            return usage();
-        return raw(p, fps);
-    }
-    return usage();
+    if (what == "png")
+        return pngs(p, argv[1], argv[3], first, last);
+    if (what == "size")
+        return size(p);
+    return raw(p, fps);
 }

@@ -1,4 +1,5 @@
-// vbe_host_probes.cpp -- the library's probes of the host, which nothing in the demo calls: the Windows version and the processor.
+// vbe_host_probes.cpp -- the library's probes of the host, which nothing in the demo calls: the Windows
+// version and the processor.
 #include "vbe.h"
 
 std::uint16_t vid_windows_version()

@@ -1,6 +1,15 @@
 // recorder_test.cpp -- the recording: what the monitor counts as a changed scanout, and the file format
 // read back by the replay reader.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "pc_clock.h"
 #include "pc_fixture.h"
@@ -159,6 +168,162 @@ TEST(PcReplay, DamagedRecordingsAreReportedNotRead)
     ASSERT_TRUE(pc_replay_start(p, unknown, error));
     EXPECT_EQ(pc_replay_next(p, error), 1);
     EXPECT_EQ(pc_replay_next(p, error), 0);
+}
+
+// Reads a recording from memory to its end: the kinds and times of its records; the reader's verdict in r.
+std::vector<std::pair<std::uint8_t, std::uint64_t>> records_of(const std::vector<std::uint8_t>& bytes, int& r, std::string& error)
+{
+    std::vector<std::pair<std::uint8_t, std::uint64_t>> out;
+    pc_replay p;
+    if (!pc_replay_start(p, bytes, error)) {
+        r = -2;
+        return out;
+    }
+    while ((r = pc_replay_next(p, error)) == 1)
+        out.emplace_back(p.kind, p.time_ns);
+    return out;
+}
+
+TEST(PcRecorderLimits, NoRecordIsDatedBeforeTheOneBeforeIt)
+{
+    // A retrace end scanned out after a late write, as the real clock may do it.
+    pc_recorder r;
+    ASSERT_TRUE(pc_recorder_start(r, "", true));
+    pc_record_mode_change(r, {100, true, 8, 4, 1, 4, 70000, 0x103, 0});
+    pc_record_dac_write(r, 150, 1, {1, 2, 3});
+    const std::uint8_t row[4] = {1, 1, 1, 1};
+    pc_record_frame(r, 120, 0, 160, 4, 1, row, nullptr, nullptr);
+    EXPECT_TRUE(pc_recorder_stop(r)) << r.error;
+    int verdict;
+    std::string error;
+    const auto records = records_of(r.bytes, verdict, error);
+    EXPECT_EQ(verdict, 0) << error;
+    EXPECT_EQ(records, (std::vector<std::pair<std::uint8_t, std::uint64_t>>{{'M', 100}, {'P', 150}, {'S', 150}}));
+}
+
+TEST(PcRecorderLimits, ARecordingEndsAtItsLimitsAndSaysSo)
+{
+    struct limit_case {
+        const char* name;
+        void (*beyond)(pc_recorder&);
+        const char* message;
+    };
+    const limit_case cases[] = {
+        {"time", [](pc_recorder& r) { pc_record_bios_wait(r, pc_recording_longest_ns, 1); }, "the longest a recording holds"},
+        {"frame", [](pc_recorder& r) { pc_record_mode_change(r, {20, true, 32, 4096, 4096, 16384, 60000, 0x11B, 0}); },
+         "frames of 16 MiB at most"},
+    };
+    for (const limit_case& c : cases) {
+        pc_recorder r;
+        ASSERT_TRUE(pc_recorder_start(r, "", true));
+        pc_record_bios_wait(r, 10, 5);
+        c.beyond(r);
+        pc_record_bios_wait(r, 30, 5);   // after the limit nothing more is taken
+        EXPECT_FALSE(pc_recorder_stop(r)) << c.name;
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << c.name << ": " << r.error;
+        int verdict;
+        std::string error;
+        const auto records = records_of(r.bytes, verdict, error);
+        EXPECT_EQ(verdict, 0) << c.name << ": " << error;
+        EXPECT_EQ(records, (std::vector<std::pair<std::uint8_t, std::uint64_t>>{{'W', 10}})) << c.name;
+    }
+}
+
+// The recorder writing files in a folder of its own.
+class PcRecorderFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/tribute_recorder_XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        dir = name;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static std::string contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void record_waits(pc_recorder& r, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            pc_record_bios_wait(r, std::uint64_t(i) * 1000, 1);
+    }
+    std::string dir;
+};
+
+TEST_F(PcRecorderFile, TheRecordingTakesItsNameWhenComplete)
+{
+    const std::string path = dir + "/run.tpr";
+    std::ofstream(path) << "an older recording";
+    pc_recorder r;
+    ASSERT_TRUE(pc_recorder_start(r, path, false)) << r.error;
+    record_waits(r, 100000);   // more than the recorder keeps before it writes
+    EXPECT_EQ(contents(path), "an older recording");
+    EXPECT_EQ(names().size(), 2u);
+    ASSERT_TRUE(pc_recorder_stop(r)) << r.error;
+    EXPECT_EQ(names(), std::vector<std::string>{"run.tpr"});
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(pc_read_recording(path, bytes, error)) << error;
+    int verdict;
+    EXPECT_EQ(records_of(bytes, verdict, error).size(), 100000u);
+    EXPECT_EQ(verdict, 0) << error;
+    // The permissions of any new file, not those of a private temporary one.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(PcRecorderFile, AFailedWriteIsReportedAndLeavesNoCutFile)
+{
+    const std::string path = dir + "/run.tpr";
+    std::ofstream(path) << "an older recording";
+    // A file size limit makes the write fail; the signal the limit sends is ignored so that write says so.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    pc_recorder r;
+    const bool started = pc_recorder_start(r, path, false);
+    record_waits(r, 1000);
+    const bool stopped = pc_recorder_stop(r);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(started) << r.error;
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(r.error, "cannot write the recording " + path + ": File too large; nothing of it was kept");
+    EXPECT_EQ(names(), std::vector<std::string>{"run.tpr"});
+    EXPECT_EQ(contents(path), "an older recording");
+}
+
+TEST_F(PcRecorderFile, ADeviceIsWrittenInPlaceAndAFailureSaysItIsCut)
+{
+    pc_recorder r;
+    ASSERT_TRUE(pc_recorder_start(r, "/dev/full", false)) << r.error;
+    record_waits(r, 10);
+    EXPECT_FALSE(pc_recorder_stop(r));
+    EXPECT_EQ(r.error, "cannot write the recording /dev/full: No space left on device; it is cut short");
+}
+
+TEST_F(PcRecorderFile, ARecordingThatCannotBeCreatedSaysWhy)
+{
+    pc_recorder r;
+    EXPECT_FALSE(pc_recorder_start(r, dir + "/missing/run.tpr", false));
+    EXPECT_EQ(r.error, "cannot create the recording " + dir + "/missing/run.tpr: No such file or directory");
+    EXPECT_TRUE(names().empty());
 }
 
 }  // namespace

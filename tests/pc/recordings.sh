@@ -1,0 +1,120 @@
+#!/bin/sh
+# The recordings under real use: tribute-pc on a full device, past a file size limit and stopped by
+# SIGINT and SIGTERM in real time; pc_frames on damaged files, on outputs it cannot write and on
+# arguments it does not take; pc_video.sh when its reader fails.
+#   recordings.sh TRIBUTE_PC PC_FRAMES PC_VIDEO_SH
+set -u
+binary=$1 frames=$2 video=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+. "$(dirname "$0")/crafted_recordings.sh"
+
+# expect NAME STATUS MESSAGE COMMAND...: COMMAND's status is STATUS and its standard error holds MESSAGE.
+expect() {
+    name=$1 want=$2 message=$3
+    shift 3
+    "$@" >"$work/out" 2>"$work/err"
+    status=$?
+    if [ "$status" -ne "$want" ]; then
+        fail "$name: status $status, expected $want: $(cat "$work/err")"
+    elif [ -n "$message" ] && ! grep -qF -- "$message" "$work/err"; then
+        fail "$name: no \"$message\" in: $(cat "$work/err")"
+    else
+        pass "$name"
+    fi
+}
+
+crafted_recordings "$work"
+expect "sound recording" 0 "" "$frames" "$work/sound.tpr" summary
+grep -q "2 mode records, 0 DAC writes, 0 BIOS waits (0.000 s), 2 changed scanouts, ends at 0.003 s" "$work/out" ||
+    fail "sound recording summary: $(tail -1 "$work/out")"
+expect "sound recording of colours" 0 "" "$frames" "$work/sound_colours.tpr" summary
+grep -q "2 mode records, 1 DAC writes, 1 BIOS waits (0.001 s), 3 changed scanouts, ends at 0.003 s" "$work/out" ||
+    fail "sound recording of colours summary: $(tail -1 "$work/out")"
+for f in flipped_middle flipped_last short_rows huge_frame; do
+    for command in summary size "raw 70" "png $work"; do
+        # shellcheck disable=SC2086
+        expect "$f $command" 1 "pc_frames: damaged recording: at byte " "$frames" "$work/$f.tpr" $command
+    done
+    # Nothing is written from a damaged recording.
+    "$frames" "$work/$f.tpr" raw 70 2>/dev/null | cmp -s - /dev/null || fail "$f: raw frames written"
+done
+ls "$work"/scanout_*.png >/dev/null 2>&1 && fail "PNG files written from damaged recordings"
+expect "/dev/zero" 1 "/dev/zero: not a tribute-pc recording" "$frames" /dev/zero summary
+expect "a missing file" 1 "cannot read $work/none.tpr: No such file" "$frames" "$work/none.tpr" summary
+
+# The raw frames of the sound recording: 0.003 s at 1000 a second and one more, 4 x 2 x 3 bytes each.
+frames_bytes=$("$frames" "$work/sound.tpr" raw 1000 | wc -c)
+[ "$frames_bytes" -eq $((4 * 24)) ] || fail "raw frames of the sound recording: $frames_bytes bytes, expected 96"
+
+# Outputs that cannot be written.
+for command in summary size "raw 70"; do
+    # shellcheck disable=SC2086
+    expect "$command to a full device" 1 "cannot write standard output: No space left on device" \
+        sh -c '"$0" "$1" $2 >/dev/full' "$frames" "$work/sound.tpr" "$command"
+done
+expect "png to a missing folder" 1 "cannot write $work/missing/scanout_000000.png" "$frames" "$work/sound.tpr" png "$work/missing"
+grep -q "0 PNG files" "$work/err" || fail "png to a missing folder counted files: $(cat "$work/err")"
+expect "png of scanouts the recording lacks" 1 "holds no scanout numbered 5 to 9" "$frames" "$work/sound.tpr" png "$work" 5 9
+expect "png of both scanouts" 0 "2 PNG files" "$frames" "$work/sound.tpr" png "$work" 0 1
+for range in "x" "1 x" "-1" "2 1" "4294967296" "1 2 3"; do
+    # shellcheck disable=SC2086
+    expect "png FIRST LAST: $range" 2 "usage: pc_frames" "$frames" "$work/sound.tpr" png "$work" $range
+done
+for fps in 0 -5 abc 70x 1001; do
+    expect "raw FPS: $fps" 2 "FPS is a number" "$frames" "$work/sound.tpr" raw "$fps"
+done
+
+# pc_video.sh fails when its reader fails, even when ffmpeg makes something of what came before.
+if command -v ffmpeg >/dev/null; then
+    cat >"$work/failing_frames" <<'EOF'
+#!/bin/sh
+case $2 in
+size) echo 4x2 ;;
+raw) head -c 480 /dev/zero; exit 1 ;;
+esac
+EOF
+    chmod +x "$work/failing_frames"
+    expect "pc_video.sh with a failing reader" 1 "could not turn" sh "$video" "$work/failing_frames" "$work/sound.tpr" "$work/v.mp4" 10
+    [ -e "$work/v.mp4" ] && fail "pc_video.sh left a video made from a failed read"
+    expect "pc_video.sh with a damaged recording" 1 "damaged recording" sh "$video" "$frames" "$work/flipped_middle.tpr" "$work/v.mp4" 10
+    expect "pc_video.sh with a sound recording" 0 "" sh "$video" "$frames" "$work/sound.tpr" "$work/v.mp4" 10
+fi
+
+# tribute-pc: a recording it cannot write whole is reported with a failure status.
+expect "tribute-pc to a full device" 1 "tribute-pc: cannot write the recording /dev/full: No space left on device; it is cut short" \
+    env TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD=/dev/full "$binary"
+mkdir "$work/limited"
+echo "an older recording" >"$work/limited/run.tpr"
+expect "tribute-pc past a file size limit" 1 "cannot write the recording $work/limited/run.tpr: File too large; nothing of it was kept" \
+    sh -c 'trap "" XFSZ; ulimit -f 2000; exec env TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD="$1" "$0"' \
+    "$binary" "$work/limited/run.tpr"
+[ "$(ls "$work/limited")" = run.tpr ] || fail "files left beside the recording: $(ls "$work/limited")"
+[ "$(cat "$work/limited/run.tpr")" = "an older recording" ] || fail "the older recording was changed"
+
+# A run in real time stopped by a signal leaves the recording of what it showed until then.
+for signal in INT:130 TERM:143; do
+    expected=${signal#*:} signal=${signal%:*}
+    mkdir "$work/$signal"
+    # A shell starts background programs with SIGINT ignored: env gives the program the default back.
+    TRIBUTE_PC_CLOCK=real TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD="$work/$signal/run.tpr" \
+        env --default-signal=INT,TERM "$binary" >/dev/null 2>"$work/$signal/err" &
+    pid=$!
+    sleep 3
+    kill -"$signal" "$pid"
+    wait "$pid"
+    status=$?
+    [ "$status" -eq "$expected" ] || fail "SIG$signal: status $status, expected $expected"
+    [ "$(ls "$work/$signal")" = "err
+run.tpr" ] || fail "SIG$signal: the folder holds $(ls "$work/$signal" | tr '\n' ' ')"
+    summary=$("$frames" "$work/$signal/run.tpr" summary 2>&1 | tail -1)
+    scanouts=$(echo "$summary" | sed -n 's/.* \([0-9][0-9]*\) changed scanouts.*/\1/p')
+    if [ "${scanouts:-0}" -ge 20 ]; then pass "SIG$signal: $summary"; else fail "SIG$signal: $summary"; fi
+done
+
+[ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
+echo "all recording checks passed"
