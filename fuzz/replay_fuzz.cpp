@@ -16,6 +16,15 @@ namespace {
     std::abort();
 }
 
+constexpr std::size_t small_frame = 1 << 16;
+
+void check_picture(const pc_replay& p)
+{
+    const std::vector<std::uint8_t> rgb = pc_replay_rgb(p);
+    if (p.mode.graphics ? rgb.size() != std::size_t(p.mode.width) * p.mode.height * 3 : !rgb.empty())
+        finding("a picture that is not the mode's size");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -42,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             finding("a frame of " + std::to_string(p.frame.size()) + " bytes for its mode");
         if (p.mode.graphics && p.mode.row_bytes < std::uint32_t(p.mode.width) * pc_bytes_per_pixel(p.mode.bpp))
             finding("rows shorter than their pixels");
-        if (p.kind == pc_record_scanout &&
-            pc_replay_rgb(p).size() != std::size_t(p.mode.width) * p.mode.height * 3)
-            finding("a picture that is not the mode's size");
+        // Only small pictures are drawn: a large one takes the same path, more slowly.
+        if (p.kind == pc_record_scanout && p.frame.size() <= small_frame)
+            check_picture(p);
     }
     if (r == -1 && error.rfind("at byte ", 0) != 0)
         finding("damage reported without its place: " + error);

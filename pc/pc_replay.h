@@ -44,5 +44,6 @@ std::vector<std::uint8_t> pc_replay_rgb(const pc_replay& p);
 // Reads a recording file whole; false with a message when it cannot be read, does not begin like a
 // recording or is larger than a recording can be.
 bool pc_read_recording(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
-// Reads a whole file; false when it cannot be read.
+// Reads a whole file, however large; false when it cannot be read. For the tests' own files: a recording
+// from elsewhere goes through pc_read_recording.
 bool pc_read_file(const std::string& path, std::vector<std::uint8_t>& bytes);
