@@ -1,10 +1,11 @@
 #!/bin/sh
 # timeline.sh -- tribute-sdl at its default pace in a real X window (Xvfb) against the reference timeline:
 # per scene its measured length, the reference and their ratio; the whole run; how late the presents
-# reached the window; the main thread's processor time outside SDL. Targets: every scene within 1 %,
-# the whole run within 0.5 %, 95 % of presents within one retrace period, under 5 % of a core outside SDL.
+# reached the window (never early); how long SDL's flips and palette calls took; the main thread's
+# processor time outside SDL. Targets: every scene within 1 %, the whole run within 0.5 %, 95 % of
+# presents within one retrace period, under 5 % of a core outside SDL.
 # A scene runs from its first present to the next scene's first present (the title cards from the
-# mode set, the picture to SDL_Quit), the same on the timeline.
+# mode set, the picture to SDL_Quit), the same on the timeline. A present counts when SDL_Flip returned.
 # Usage: bench/timeline.sh TRIBUTE-SDL SHIM REFERENCE
 #   e.g. bench/timeline.sh build/test/tribute-sdl build/test/tests/system/libsdl_timing_shim.so \
 #        build/test/bench/bench_timeline_reference
@@ -13,28 +14,31 @@ set -eu
 binary=$1
 shim=$2
 reference=$3
-display=:$(( 100 + ($$ + 200) % 800 ))
 work=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 "$reference" >"$work/reference.txt"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display number itself and writes it once it is ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-export DISPLAY=$display
-for i in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for i in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -n 1 "$work/display")
 LD_PRELOAD=$shim TRIBUTE_SDL_TIMING=$work/timing.txt "$binary" >/dev/null
-awk '
+# The middle and the 95th of a sorted column of numbers.
+percentiles() { sort -n "$1" | awk '{ v[n++] = $1 } END { printf "median %.2f ms, 95th percentile %.2f ms", v[int(n / 2)], v[int(n * 95 / 100)] }'; }
+awk -v late_file="$work/late.txt" -v flip_file="$work/flip.txt" -v colour_file="$work/colour.txt" '
 BEGIN { scenes = 0; refs = 0; flips = 0 }
 FNR == NR && $1 == "scene" { name[scenes] = $2; start[scenes] = $3; end[scenes] = $4; first[scenes] = $5; scenes++; next }
 FNR == NR && $1 == "present" { ref[refs++] = $2; next }
 FNR == NR && $1 == "ticks_per_second" { tps = $2; next }
 FNR == NR { next }
 $1 == "M" { mode = $2 }
-$1 == "F" { flip[flips++] = $2 }
+$1 == "F" { flip[flips++] = $2; print $3 / 1e6 > flip_file }
+$1 == "C" { colours++; print $3 / 1e6 > colour_file }
 $1 == "Q" { quit = $2 }
 $1 == "T" { cpu = $2; inside = $3 }
 END {
     if (flips != refs) { printf "%d presents measured, %d on the timeline\n", flips, refs; exit 1 }
-    printf "%-12s %10s %10s %8s\n", "scene", "reference", "measured", "ratio"
+    printf "%-16s %10s %10s %8s\n", "scene", "reference", "measured", "ratio"
     worst = 0
     for (k = 0; k < scenes; k++) {
         from_ref = k == 0 ? 0 : ref[first[k]]
@@ -42,20 +46,25 @@ END {
         from = k == 0 ? mode : flip[first[k]]
         to = k + 1 < scenes ? flip[first[k + 1]] : quit
         r = (to_ref - from_ref) / tps; m = (to - from) / 1e9
-        printf "%-12s %9.3fs %9.3fs %8.4f\n", name[k], r, m, m / r
+        printf "%-16s %9.3fs %9.3fs %8.4f\n", name[k], r, m, m / r
         d = m / r - 1; if (d < 0) d = -d; if (d > worst) worst = d
     }
     r = end[scenes - 1] / tps; m = (quit - mode) / 1e9
-    printf "%-12s %9.3fs %9.3fs %8.4f\n", "whole run", r, m, m / r
-    period = 1e9 / 70; within = 0; largest = -1e18
+    printf "%-16s %9.3fs %9.3fs %8.4f\n", "whole run", r, m, m / r
+    printf "largest scene deviation %.3f %%\n", 100 * worst
+    period = 1e9 / 70; within = 0; largest = -1e18; earliest = 1e18
     for (i = 0; i < flips; i++) {
         late = flip[i] - mode - ref[i] * 1e9 / tps
+        print late / 1e6 > late_file
         if (late > largest) { largest = late; largest_at = i }
+        if (late < earliest) earliest = late
         if (late <= period) within++
     }
-    printf "presents: largest lateness %.2f ms (present %d), %.1f %% within one retrace period (14.29 ms)\n",
-           largest / 1e6, largest_at, 100 * within / flips
+    printf "presents: %d, %.1f %% within one retrace period (14.29 ms) of their time; largest lateness %.2f ms (present %d), earliest %.2f ms\n",
+           flips, 100 * within / flips, largest / 1e6, largest_at, earliest / 1e6
+    printf "SDL calls: %d flips, %d palette calls\n", flips, colours
     printf "main thread: %.2f s of processor time, %.2f s inside SDL, %.2f %% of a core outside SDL\n",
            cpu / 1e9, inside / 1e9, 100 * (cpu - inside) / (quit - mode)
-    printf "largest scene deviation %.3f %%\n", 100 * worst
 }' "$work/reference.txt" "$work/timing.txt"
+echo "lateness: $(percentiles "$work/late.txt")"
+echo "SDL_Flip: $(percentiles "$work/flip.txt"); SDL_SetColors: $(percentiles "$work/colour.txt")"

@@ -15,6 +15,7 @@ namespace {
 struct note {
     char kind;                // M mode set, F flip, C palette call, Q quit
     std::int64_t at_ns;       // monotonic, when the call returned (Q: when it was made)
+    std::int64_t took_ns;     // how long the call took
 };
 
 std::vector<note> notes;
@@ -38,7 +39,7 @@ void write_notes()
     if (f == nullptr)
         return;
     for (const note& n : notes)
-        std::fprintf(f, "%c %lld\n", n.kind, (long long)n.at_ns);
+        std::fprintf(f, "%c %lld %lld\n", n.kind, (long long)n.at_ns, (long long)n.took_ns);
     // The main thread's processor time, all of it and the part spent inside SDL's calls.
     std::fprintf(f, "T %lld %lld\n", (long long)clock_ns(CLOCK_THREAD_CPUTIME_ID), (long long)inside_sdl_ns);
     std::fclose(f);
@@ -76,23 +77,27 @@ SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 {
     static auto f = real<SDL_Surface* (*)(int, int, int, Uint32)>("SDL_SetVideoMode");
     SDL_Surface* s = timed(f, width, height, bpp, flags);
-    notes.push_back({'M', clock_ns(CLOCK_MONOTONIC)});
+    notes.push_back({'M', clock_ns(CLOCK_MONOTONIC), 0});
     return s;
 }
 
 int SDL_Flip(SDL_Surface* surface)
 {
     static auto f = real<int (*)(SDL_Surface*)>("SDL_Flip");
+    const std::int64_t before = clock_ns(CLOCK_MONOTONIC);
     const int r = timed(f, surface);
-    notes.push_back({'F', clock_ns(CLOCK_MONOTONIC)});
+    const std::int64_t after = clock_ns(CLOCK_MONOTONIC);
+    notes.push_back({'F', after, after - before});
     return r;
 }
 
 int SDL_SetColors(SDL_Surface* surface, SDL_Color* colours, int first, int count)
 {
     static auto f = real<int (*)(SDL_Surface*, SDL_Color*, int, int)>("SDL_SetColors");
+    const std::int64_t before = clock_ns(CLOCK_MONOTONIC);
     const int r = timed(f, surface, colours, first, count);
-    notes.push_back({'C', clock_ns(CLOCK_MONOTONIC)});
+    const std::int64_t after = clock_ns(CLOCK_MONOTONIC);
+    notes.push_back({'C', after, after - before});
     return r;
 }
 
@@ -111,7 +116,7 @@ int SDL_Init(Uint32 flags)
 void SDL_Quit()
 {
     static auto f = real<void (*)()>("SDL_Quit");
-    notes.push_back({'Q', clock_ns(CLOCK_MONOTONIC)});
+    notes.push_back({'Q', clock_ns(CLOCK_MONOTONIC), 0});
     const std::int64_t before = clock_ns(CLOCK_THREAD_CPUTIME_ID);
     f();
     inside_sdl_ns += clock_ns(CLOCK_THREAD_CPUTIME_ID) - before;

@@ -8,13 +8,14 @@
 set -u
 binary=$1
 shim=$2
-display=:$(( 100 + ($$ + 400) % 800 ))
 work=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display number itself and writes it once it is ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-export DISPLAY=$display
-for i in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for i in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(head -n 1 "$work/display")
 LD_PRELOAD=$shim TRIBUTE_SDL_TIMING=$work/timing.txt "$binary" >"$work/out.txt" 2>"$work/err.txt"
 status=$?
 [ "$status" -eq 0 ] || { echo "exit status $status"; cat "$work/err.txt"; exit 1; }
