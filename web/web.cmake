@@ -1,5 +1,10 @@
 # tribute-web, the demo in a page: built by a nested project with emscripten's own toolchain whenever
 # em++ is installed; the page lands in web/ of the build folder.
+# The page's pace is plain C++: the host builds it too, for its tests.
+add_library(tribute_web_pace STATIC ${PROJECT_SOURCE_DIR}/web/web_pace.cpp)
+target_include_directories(tribute_web_pace PUBLIC ${PROJECT_SOURCE_DIR}/web)
+target_link_libraries(tribute_web_pace PUBLIC tribute_screen)
+
 find_program(TRIBUTE_EMXX em++)
 set(web_possible OFF)
 if(TRIBUTE_EMXX)

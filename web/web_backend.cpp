@@ -11,10 +11,9 @@
 
 #include "vga_font_record.h"
 #include "vid.h"
-#include "vid_timeline.h"
+#include "web_pace.h"
 
 std::uint32_t web_palette[256];
-double web_origin_ms;
 
 namespace {
 
@@ -50,9 +49,15 @@ EM_JS(void, js_open, (int width, int height, const std::uint32_t* rgba), {
     web.canvas.width = width;
     web.canvas.height = height;
     web.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+});
+
+// The clock reading at the timeline's tick 0, at the start and whenever the pace starts again.
+EM_JS(void, js_log_origin, (double origin_ms, int again), {
     var timing = Module['timing'];
-    if (timing)
-        timing.origin = performance.now();
+    if (timing) {
+        timing.origin = origin_ms;
+        timing.restarts += again;
+    }
 });
 
 EM_JS(void, js_put, (), {
@@ -97,7 +102,7 @@ std::uint8_t* front_frame;
 std::uint8_t* back_storage;
 bool mode_open;
 bool palette_changed;  // a palette write since the last paint
-vid_timeline timeline;
+web_pace pace;
 
 char* new_text(std::size_t size) { return static_cast<char*>(std::calloc(size, 1)); }
 
@@ -122,12 +127,15 @@ void free_frames()
     mode_open = false;
 }
 
-// Sleeps until the page's clock reaches the timeline's tick; returns to the browser at least once,
-// so that it paints what was put on the canvas. A deadline already passed costs one yield only,
-// which is how a late frame is caught up.
+// Sleeps until the page's clock reaches the tick; returns to the browser at least once, so that it
+// paints what was put on the canvas. A deadline already passed costs that one yield only, which is
+// how a late frame is caught up.
 void sleep_until(std::int64_t ticks)
 {
-    const double deadline = web_origin_ms + vid_ticks_to_ms(ticks);
+    const double origin = pace.origin_ms;
+    const double deadline = web_pace_deadline(pace, ticks, emscripten_get_now());
+    if (pace.origin_ms != origin)
+        js_log_origin(pace.origin_ms, 1);
     double left = deadline - emscripten_get_now();
     if (left <= 0) {
         emscripten_sleep(0);
@@ -212,8 +220,8 @@ int vid_set_mode(const char* /*settings_path*/)
     palette_changed = false;
     js_open(vid_settings.width, vid_settings.height, rgba_pixels);
     mode_open = true;
-    timeline = vid_timeline{};
-    web_origin_ms = emscripten_get_now();
+    web_pace_start(pace, emscripten_get_now());
+    js_log_origin(pace.origin_ms, 0);
     return vid_mode_no_file;
 }
 
@@ -224,7 +232,7 @@ int vid_flip(int wait)
     // The conversion is done before the sleep, so that at the retrace only the paint is left.
     std::memcpy(front_frame, back_buffer, vid_settings.frame_size);
     web_convert();
-    const std::int64_t ticks = vid_timeline_present(timeline, wait);
+    const std::int64_t ticks = vid_timeline_present(pace.timeline, wait);
     sleep_until(ticks);
     web_paint();
     js_log_present(double(ticks));
@@ -246,8 +254,8 @@ void vid_delay(std::uint32_t ms)
         web_convert();
         web_paint();
     }
-    js_log_wait(double(timeline.now), int(ms), repaint ? 1 : 0);
-    sleep_until(vid_timeline_wait(timeline, ms));
+    js_log_wait(double(pace.timeline.now), int(ms), repaint ? 1 : 0);
+    sleep_until(vid_timeline_wait(pace.timeline, ms));
     js_log_wait_end();
 }
 

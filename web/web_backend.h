@@ -11,5 +11,3 @@ void web_paint();
 
 // The palette as the canvas takes it: entry n is 0xAABBGGRR, so that its bytes in memory are R, G, B, A.
 extern std::uint32_t web_palette[256];
-// Milliseconds on the page's clock (performance.now) at which the mode was set: the timeline's origin.
-extern double web_origin_ms;
