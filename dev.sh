@@ -4,6 +4,8 @@
 #                               and runs the demo in a window: tribute-sdl (default), tribute-pc (the
 #                               simulated PC), or tribute.exe in DOSBox; web serves tribute-web's page
 #                               on 127.0.0.1
+#   ./dev.sh video [ARGS]       installs what it needs, builds a release build and runs tribute-video:
+#                               the demo as a video file (default demo.mp4), e.g. ./dev.sh video --lossless demo.mkv
 #   ./dev.sh test               installs everything, builds and runs the whole test suite through CTest
 set -eu
 cd "$(dirname "$0")"
@@ -118,6 +120,14 @@ run)
         ;;
     esac
     ;;
+video)
+    install_missing $build_packages ffmpeg
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF
+    cmake --build build/release --target tribute-video
+    shift
+    [ $# -gt 0 ] || set -- demo.mp4
+    exec ./build/release/tribute-video "$@"
+    ;;
 test)
     install_missing $build_packages $dos_packages $web_packages $test_packages
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON
@@ -138,7 +148,7 @@ test)
         ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E "$left_out"
     ;;
 *)
-    echo "usage: ./dev.sh run [sdl|pc|dos|web] | ./dev.sh test" >&2
+    echo "usage: ./dev.sh run [sdl|pc|dos|web] | ./dev.sh video [ARGS] | ./dev.sh test" >&2
     exit 2
     ;;
 esac
