@@ -1,50 +1,116 @@
 #!/bin/sh
 # dev.sh -- set-up, build and run on a Debian 12 machine.
-#   ./dev.sh run [sdl|pc|dos|web] installs what is missing, builds a release build and runs the demo in a
-#                               window: tribute-sdl (default), tribute-pc (the simulated PC), or
-#                               tribute.exe in DOSBox; web serves tribute-web's page on 127.0.0.1
-#   ./dev.sh test               installs what is missing, builds and runs the whole test suite through CTest
+#   ./dev.sh run [sdl|pc|dos|web] installs what that program needs, builds a release build (build/release)
+#                               and runs the demo in a window: tribute-sdl (default), tribute-pc (the
+#                               simulated PC), or tribute.exe in DOSBox; web serves tribute-web's page
+#                               on 127.0.0.1
+#   ./dev.sh video [ARGS]       installs what it needs, builds a release build and runs tribute-video:
+#                               the demo as a video file (default demo.mp4), e.g. ./dev.sh video --lossless demo.mkv
+#   ./dev.sh test               installs everything, builds and runs the whole test suite through CTest
 set -eu
 cd "$(dirname "$0")"
 
-# Debian packages the build, the demo and the tests need.
-packages="g++ clang cmake ninja-build pkg-config libsdl1.2-compat-dev libgtest-dev libbenchmark-dev
-libclang-rt-14-dev zlib1g-dev seabios xvfb xauth x11-utils xdotool imagemagick ffmpeg valgrind
-nasm g++-multilib dosbox emscripten chromium python3"
+# Debian packages: what every build needs, what tribute.exe and DOSBox add, what tribute-web adds, and
+# what the tests add.
+build_packages="g++ cmake ninja-build pkg-config libsdl1.2-compat-dev zlib1g-dev"
+dos_packages="nasm g++-multilib dosbox"
+web_packages="emscripten python3"
+test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool
+imagemagick ffmpeg valgrind chromium"
 
+# install_missing PACKAGE... -- installs those not installed yet (as root), or prints the line to do it.
 install_missing() {
     missing=
-    for p in $packages; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing packages. Install them with:"
-        echo "  sudo apt-get update && sudo apt-get install -y$missing"
+        if command -v sudo > /dev/null 2>&1; then
+            echo "Missing packages. Install them with:"
+            echo "  sudo apt-get update && sudo apt-get install -y$missing"
+        else
+            echo "Missing packages. Install them as root:"
+            echo "  apt-get update && apt-get install -y$missing"
+        fi
         exit 1
     fi
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
 }
 
+# With no display and no driver asked for, SDL would pick one that shows nothing: the run would go
+# by unseen. Says so and what to do instead.
+need_display() {
+    [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${SDL_VIDEODRIVER:-}" ] && return 0
+    cat >&2 <<EOF
+No display: neither DISPLAY nor WAYLAND_DISPLAY is set, so the demo's window could not be seen.
+Run it headless instead (nothing is shown; the closing message and the exit status still come):
+  SDL_VIDEODRIVER=dummy ./dev.sh run $1
+or export the demo as a video file:
+  ./dev.sh video
+EOF
+    exit 1
+}
+
+# run_in_dosbox TRIBUTE.EXE -- runs the program in DOSBox from a drive C: of its own, then shows its
+# output here (inside DOSBox it would vanish with the window) and ends with its exit status.
+run_in_dosbox() {
+    drive=$(mktemp -d)
+    trap 'rm -rf "$drive"' EXIT
+    cp "$1" "$drive/TRIBUTE.EXE"
+    # ERRORLEVEL n holds for every status of n or more, and DOSBox makes a line's redirection even when
+    # its condition fails: each line appends its number, and only for exactly n.
+    {
+        printf 'TRIBUTE > OUT.TXT\r\n'
+        n=0
+        while [ $n -lt 255 ]; do
+            printf 'IF ERRORLEVEL %d IF NOT ERRORLEVEL %d ECHO %d>>STATUS.TXT\r\n' $n $((n + 1)) $n
+            n=$((n + 1))
+        done
+        printf 'IF ERRORLEVEL 255 ECHO 255>>STATUS.TXT\r\n'
+        printf 'EXIT\r\n'
+    } > "$drive/RUN.BAT"
+    dosbox -c "mount c \"$drive\"" -c "c:" -c "RUN.BAT" -exit > "$drive/dosbox.log" 2>&1 || :
+    [ -f "$drive/OUT.TXT" ] && tr -d '\r' < "$drive/OUT.TXT"
+    status=$(tr -d '\r\n ' < "$drive/STATUS.TXT" 2>/dev/null || :)
+    if [ -z "$status" ]; then
+        echo "DOSBox ended before tribute.exe did" >&2
+        exit 1
+    fi
+    exit "$status"
+}
+
 jobs=$(nproc 2>/dev/null || echo 2)
 
 case "${1:-}" in
 run)
-    install_missing
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF
-    case "${2:-sdl}" in
+    variant=${2:-sdl}
+    # Each program's own CMake switch is set, in case an earlier run configured build/release without
+    # its tools.
+    case $variant in
+    sdl | pc) need_display "$variant"; install_missing $build_packages; switch= ;;
+    dos) need_display dos; install_missing $build_packages $dos_packages; switch=-DTRIBUTE_DOS=ON ;;
+    web) install_missing $build_packages $web_packages; switch=-DTRIBUTE_WEB=ON ;;
+    *)
+        echo "usage: ./dev.sh run [sdl|pc|dos|web]" >&2
+        exit 2
+        ;;
+    esac
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF $switch
+    case $variant in
     sdl)
         cmake --build build/release --target tribute-sdl
         exec ./build/release/tribute-sdl
         ;;
     pc)
-        cmake --build build/release --target tribute-pc
+        # With the recordings' viewer, for the examples in the README.
+        cmake --build build/release --target tribute-pc pc_frames
         exec ./build/release/tribute-pc
         ;;
     dos)
         cmake --build build/release --target tribute_dos
-        exec dosbox -exit build/release/dos-image/tribute.exe
+        run_in_dosbox build/release/dos-image/tribute.exe
         ;;
     web)
         cmake --build build/release --target tribute_web
@@ -52,28 +118,37 @@ run)
         echo "tribute-web: http://127.0.0.1:$port/ (Ctrl+C stops the server)"
         exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/release/web
         ;;
-    *)
-        echo "usage: ./dev.sh run [sdl|pc|dos|web]" >&2
-        exit 2
-        ;;
     esac
     ;;
+video)
+    install_missing $build_packages ffmpeg
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF
+    cmake --build build/release --target tribute-video
+    shift
+    [ $# -gt 0 ] || set -- demo.mp4
+    exec ./build/release/tribute-video "$@"
+    ;;
 test)
-    install_missing
+    install_missing $build_packages $dos_packages $web_packages $test_packages
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON
     cmake --build build/test
     ctest --test-dir build/test --output-on-failure -j "$jobs"
     # A short fuzzing run of the settings-file reader and the recording reader (clang, libFuzzer).
     ./fuzz/run.sh 30
-    # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (the DOSBox runs,
-    # the X-window checks and the generator comparisons do not change under them and are left out).
+    # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, but for those that
+    # do not change under them: the DOSBox runs and the DOS build's check (tribute.exe is built for
+    # DOS either way), the X-window screenshots and timings, the generator comparisons and the video
+    # export.
+    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
     cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF
     cmake --build build/sanitize
+    echo "Under the sanitizers, these tests are left out:" \
+        $(ctest --test-dir build/sanitize -N -R "$left_out" | sed -n 's/^ *Test *#[0-9]*: //p')
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E 'window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
+        ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E "$left_out"
     ;;
 *)
-    echo "usage: ./dev.sh run [sdl|pc|dos|web] | ./dev.sh test" >&2
+    echo "usage: ./dev.sh run [sdl|pc|dos|web] | ./dev.sh video [ARGS] | ./dev.sh test" >&2
     exit 2
     ;;
 esac

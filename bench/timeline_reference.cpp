@@ -1,5 +1,6 @@
-// timeline_reference.cpp -- tribute-sdl's demo on the recording back-end: every scene's span and every
-// present's time on the reference timeline, in ticks, for bench/timeline.sh to measure a real run against.
+// timeline_reference.cpp -- tribute-sdl's demo on the recording back-end: every scene's span, every
+// present's time and the time of every palette call the paced back-end makes, on the reference
+// timeline, in ticks, for bench/timeline.sh to measure a real run against.
 #include <cstdio>
 #include <string>
 
@@ -10,7 +11,8 @@ int main()
 {
     rec_reset();
     // Lines: "scene NAME START END FIRST-PRESENT PRESENTS" for the scenes between the start-up and the
-    // end (names with dashes for blanks), then "present TICKS" for each present in order.
+    // end (names with dashes for blanks), then "present TICKS" for each present in order, then the
+    // palette calls.
     demo_scene_list[0].run();
     for (std::size_t k = 1; k + 1 < demo_scene_count; ++k) {
         const demo_scene& s = demo_scene_list[k];
@@ -26,6 +28,26 @@ int main()
     }
     for (const rec_present& p : rec.presents)
         std::printf("present %lld\n", (long long)p.ticks);
+    // The paced back-end hands the palette to SDL once at each present or wait that writes came
+    // before: "colours AT UNTIL", at the present's retrace, or from the wait's start to its end.
+    bool written = false;
+    std::size_t p = 0, w = 0;
+    for (rec_kind k : rec.events) {
+        if (k == rec_kind::palette_write) {
+            written = true;
+            continue;
+        }
+        std::int64_t at = 0, until = 0;
+        if (k == rec_kind::present) {
+            at = until = rec.presents[p++].ticks;
+        } else {
+            at = rec.waits[w].ticks;
+            until = at + std::int64_t(rec.waits[w++].ms) * vid_ticks_per_ms;
+        }
+        if (written)
+            std::printf("colours %lld %lld\n", (long long)at, (long long)until);
+        written = false;
+    }
     std::printf("ticks_per_second %lld\n", (long long)vid_ticks_per_second);
     return 0;
 }

@@ -75,5 +75,10 @@ int demo_main()
 {
     for (const demo_scene& s : demo_scene_list)
         s.run();
+    // Standard output closed or full: the closing message is lost, which is no success.
+    if (std::ferror(stdout)) {
+        std::fputs("cannot write the closing message to standard output\n", stderr);
+        return 1;
+    }
     return 0;
 }

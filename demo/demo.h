@@ -175,5 +175,6 @@ extern const demo_scene demo_scene_list[demo_scene_count];
 // Every scene of demo_scene_list but the last: all of the demo but its end (which prints).
 void demo_scenes();
 
-// Runs the whole demo from gfx_init to the closing message; returns the exit status.
+// Runs the whole demo from gfx_init to the closing message; returns the exit status: 0, or 1 when
+// standard output could not take the closing message (said on standard error).
 int demo_main();

@@ -28,6 +28,8 @@ rt_random random_state;
 char stdout_buffer[512];
 rt_stream stdout_stream;
 bool stdout_failed;
+// Standard error: unbuffered, the console even when standard output goes to a file.
+rt_stream stderr_stream;
 
 // Text files open at once; the settings reader needs one.
 rt_stream files[4];
@@ -46,6 +48,7 @@ constexpr std::uint16_t dos_open_read = 0x3D00;
 constexpr std::uint16_t dos_close = 0x3E00;
 constexpr std::uint16_t carry_flag = 1;
 constexpr int stdout_handle = 1;
+constexpr int stderr_handle = 2;
 
 // An int 21h call with DS:DX at the DOS file buffer; false when DOS reports an error (carry set).
 bool dos_call(dos_regs& r)
@@ -56,23 +59,31 @@ bool dos_call(dos_regs& r)
     return (r.flags & carry_flag) == 0;
 }
 
-void write_stdout(rt_output& out)
+// Writes the bytes to an open handle through the DOS file buffer; false on the first failed write.
+bool write_handle(int handle, const char* bytes, std::size_t length)
 {
     std::size_t done = 0;
-    while (done < out.used && !stdout_failed) {
-        std::size_t n = out.used - done;
+    while (done < length) {
+        std::size_t n = length - done;
         if (n > dos_host.io_buffer_size)
             n = dos_host.io_buffer_size;
-        std::memcpy(dos_pointer(dos_host.io_buffer), out.buffer + done, n);
+        std::memcpy(dos_pointer(dos_host.io_buffer), bytes + done, n);
         dos_regs r{};
         r.eax = dos_write;
-        r.ebx = stdout_handle;
+        r.ebx = std::uint32_t(handle);
         r.ecx = std::uint32_t(n);
         // A short count means the disk is full.
         if (!dos_call(r) || (r.eax & 0xFFFF) != n)
-            stdout_failed = true;
+            return false;
         done += n;
     }
+    return true;
+}
+
+void write_stdout(rt_output& out)
+{
+    if (!stdout_failed && !write_handle(stdout_handle, out.buffer, out.used))
+        stdout_failed = true;
     out.used = 0;
 }
 
@@ -97,6 +108,7 @@ void translate_flush(rt_output& out)
 }  // namespace
 
 FILE* stdout = &stdout_stream;
+FILE* stderr = &stderr_stream;
 
 long rt_read_handle(int handle, void* buffer, std::size_t size)
 {
@@ -280,6 +292,30 @@ int puts(const char* text)
     put_stdout(text, rt_strlen(text));
     put_stdout("\n", 1);
     return stdout_failed ? EOF : 1;
+}
+
+int fputs(const char* text, FILE* stream)
+{
+    if (stream == stdout) {
+        put_stdout(text, rt_strlen(text));
+        return stdout_failed ? EOF : 0;
+    }
+    if (stream != stderr)
+        return EOF;
+    // Line feeds widen to CR LF here too, a line at a time.
+    bool written = true;
+    for (const char* line = text; *line != '\0';) {
+        const char* end = line;
+        while (*end != '\0' && *end != '\n')
+            ++end;
+        written = write_handle(stderr_handle, line, std::size_t(end - line)) && written;
+        if (*end == '\n') {
+            written = write_handle(stderr_handle, "\r\n", 2) && written;
+            ++end;
+        }
+        line = end;
+    }
+    return written ? 0 : EOF;
 }
 
 int fflush(FILE* stream)

@@ -14,12 +14,33 @@ namespace {
 
 SDL_Surface* surface;
 
+// Asked for no driver and finding no display, SDL settles by itself on one of these, which show
+// nothing: the run would go by unseen.
+bool picked_invisible_driver(std::string& driver)
+{
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && *asked != '\0')
+        return false;
+    char name[64] = "";
+    if (SDL_VideoDriverName(name, sizeof name) == nullptr)
+        return false;
+    driver = name;
+    return driver == "offscreen" || driver == "dummy";
+}
+
 }  // namespace
 
 bool pc_window_open(std::string& error)
 {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         error = std::string("cannot open the monitor window: ") + SDL_GetError();
+        return false;
+    }
+    std::string driver;
+    if (picked_invisible_driver(driver)) {
+        error = "cannot open the monitor window: no display (SDL chose its " + driver +
+                " video driver, which shows nothing); TRIBUTE_PC_MONITOR=none runs without the monitor";
+        SDL_Quit();
         return false;
     }
     // SDL turns these signals into a quit event; the machine is simply switched off by them instead.

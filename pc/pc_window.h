@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// Opens the window; false with SDL's message when there is no display.
+// Opens the window; false with SDL's message when there is no display, or when SDL, asked for no
+// driver, picked one that shows nothing.
 bool pc_window_open(std::string& error);
 // Shows a frame of palette indices through 256 colours of 6-bit components, resizing the window to
 // it; with no indices, a black screen of that size.

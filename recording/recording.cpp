@@ -87,12 +87,15 @@ int vid_flip(int wait)
     p.time_ms = rec.now_ms;
     p.wait = wait;
     p.ticks = vid_timeline_present(rec.timeline, wait);
-    p.frame_hash = rec_hash(back_buffer, vid_settings.frame_size);
+    if (rec.hash_frames)
+        p.frame_hash = rec_hash(back_buffer, vid_settings.frame_size);
     p.palette = rec.palette;
     if (rec.keep_frame && rec.keep_frame(p.index))
         p.frame.assign(back_buffer, back_buffer + vid_settings.frame_size);
     rec.presents.push_back(std::move(p));
     rec.events.push_back(rec_kind::present);
+    if (rec.on_present)
+        rec.on_present(rec.presents.back(), back_buffer);
     rec.now_ms += rec.present_ms;
     return 0;
 }

@@ -18,7 +18,7 @@ struct rec_present {
     std::uint64_t time_ms;               // virtual time when it was presented
     std::int64_t ticks;                  // when it is shown on the reference timeline
     int wait;                            // vid_flip's argument
-    std::uint64_t frame_hash;            // FNV-1a of the whole frame
+    std::uint64_t frame_hash = 0;        // FNV-1a of the whole frame (0 when hash_frames is off)
     rec_palette palette;                 // the palette it was shown with
     std::vector<std::uint8_t> frame;     // the whole frame, only when keep_frame chose it
 };
@@ -44,6 +44,10 @@ struct recording {
     std::uint16_t width = 800, height = 600; // the mode vid_set_mode provides
     std::uint32_t present_ms = 0;            // virtual time a present takes
     std::function<bool(std::uint32_t)> keep_frame;  // which presents keep their whole frame
+    bool hash_frames = true;                 // fill frame_hash (a consumer of on_present may not need it)
+    // Called at every present, after it is recorded, with the back buffer it shows: a consumer streams
+    // the frames from here instead of keeping them (the video export).
+    std::function<void(const rec_present&, const std::uint8_t* frame)> on_present;
 
     // What was seen.
     std::uint64_t now_ms = 0;

@@ -1,0 +1,190 @@
+// video_frames.cpp -- the output's frame instants on the reference timeline and the screen they show.
+#include "video_frames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Seconds as "12", "12.5" or "0.25": digits with at most one point; in ticks, rounded.
+bool parse_seconds(const std::string& text, std::int64_t& ticks)
+{
+    if (text.empty() || text.size() > 20)
+        return false;
+    int points = 0;
+    for (char c : text) {
+        if (c == '.')
+            ++points;
+        else if (c < '0' || c > '9')
+            return false;
+    }
+    if (points > 1 || text == ".")
+        return false;
+    ticks = std::llround(std::strtod(text.c_str(), nullptr) * double(vid_ticks_per_second));
+    return true;
+}
+
+}  // namespace
+
+bool video_parse_clips(const std::string& text, std::vector<video_clip>& clips, std::string& error)
+{
+    clips.clear();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::size_t dash = part.find('-');
+        video_clip c{};
+        if (dash == std::string::npos || !parse_seconds(part.substr(0, dash), c.start) ||
+            !parse_seconds(part.substr(dash + 1), c.end)) {
+            error = "--clip takes START-END in seconds, e.g. 12-15.5 (several joined by commas): not \"" + part + "\"";
+            return false;
+        }
+        if (c.end <= c.start) {
+            error = "--clip " + part + ": the end must come after the start";
+            return false;
+        }
+        if (!clips.empty() && c.start < clips.back().end) {
+            error = "--clip " + part + ": the clips must be in order and must not overlap";
+            return false;
+        }
+        clips.push_back(c);
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+bool video_fit_clips(std::vector<video_clip>& clips, std::int64_t length, std::string& error)
+{
+    for (video_clip& c : clips) {
+        if (c.start >= length) {
+            char text[96];
+            std::snprintf(text, sizeof text, "--clip starts at %.3f s, after the demo's end at %.3f s",
+                          vid_ticks_to_seconds(c.start), vid_ticks_to_seconds(length));
+            error = text;
+            return false;
+        }
+        if (c.end > length)
+            c.end = length;
+    }
+    return true;
+}
+
+std::int64_t video_clip_frames(const video_clip& c, int fps)
+{
+    // Frames k with k / fps s < end - start: ceil((end - start) x fps / ticks per second).
+    const std::int64_t span = (c.end - c.start) * fps;
+    return (span + vid_ticks_per_second - 1) / vid_ticks_per_second;
+}
+
+void video_frames_start(video_frames& f, int fps, const std::vector<video_clip>& clips)
+{
+    f = video_frames{};
+    f.fps = fps;
+    f.clips = clips;
+    for (const video_clip& c : clips)
+        f.total += video_clip_frames(c, fps);
+    while (f.clip < f.clips.size() && video_clip_frames(f.clips[f.clip], fps) == 0)
+        ++f.clip;
+}
+
+bool video_frames_left(const video_frames& f) { return f.done < f.total; }
+
+bool video_frames_due_before(const video_frames& f, std::int64_t ticks)
+{
+    if (!video_frames_left(f))
+        return false;
+    // start + in_clip / fps s < ticks, in whole numbers.
+    const video_clip& c = f.clips[f.clip];
+    return f.in_clip * vid_ticks_per_second < (ticks - c.start) * f.fps;
+}
+
+std::int64_t video_frames_instant(const video_frames& f)
+{
+    if (!video_frames_left(f))
+        return f.clips.empty() ? 0 : f.clips.back().end;
+    return f.clips[f.clip].start + f.in_clip * vid_ticks_per_second / f.fps;
+}
+
+void video_frames_step(video_frames& f)
+{
+    ++f.done;
+    if (++f.in_clip < video_clip_frames(f.clips[f.clip], f.fps))
+        return;
+    f.in_clip = 0;
+    ++f.clip;
+    while (f.clip < f.clips.size() && video_clip_frames(f.clips[f.clip], f.fps) == 0)
+        ++f.clip;
+}
+
+void video_screen_start(video_screen& s, int width, int height)
+{
+    s.width = width;
+    s.height = height;
+    s.indices.assign(std::size_t(width) * std::size_t(height), 0);
+    s.palette = {};
+    s.changed = true;
+    s.version = 1;
+    s.row_version.assign(std::size_t(height), 1);
+    s.palette_version = 1;
+    s.tables_stale = true;
+}
+
+void video_screen_frame(video_screen& s, const std::uint8_t* frame, std::size_t row_bytes)
+{
+    const std::size_t w = std::size_t(s.width);
+    const std::uint32_t version = s.version + 1;
+    for (int y = 0; y < s.height; ++y) {
+        std::uint8_t* row = s.indices.data() + std::size_t(y) * w;
+        const std::uint8_t* from = frame + std::size_t(y) * row_bytes;
+        if (std::memcmp(row, from, w) != 0) {
+            std::memcpy(row, from, w);
+            s.row_version[std::size_t(y)] = version;
+            s.changed = true;
+        }
+    }
+    if (s.changed)
+        s.version = version;
+}
+
+void video_screen_colour(video_screen& s, std::uint8_t index, const video_rgb& c)
+{
+    if (s.palette[index] != c) {
+        s.palette[index] = c;
+        s.changed = true;
+        s.tables_stale = true;
+        s.palette_version = ++s.version;
+    }
+}
+
+void video_screen_convert(video_screen& s, std::vector<std::uint32_t>& held, int scale, video_layout layout,
+                          std::uint8_t* out)
+{
+    if (s.tables_stale) {
+        video_tables_for(s.palette, s.tables);
+        s.tables_stale = false;
+    }
+    const auto wanted = [&s](int y) { return std::max(s.row_version[std::size_t(y)], s.palette_version); };
+    if (held.size() != std::size_t(s.height) || !video_rows_apart(layout, scale)) {
+        held.assign(std::size_t(s.height), 0);
+        video_convert_rows(s.tables, s.indices.data(), s.width, s.height, 0, s.height, scale, layout, out);
+    } else {
+        for (int y = 0; y < s.height;) {
+            if (held[std::size_t(y)] == wanted(y)) {
+                ++y;
+                continue;
+            }
+            int end = y + 1;
+            while (end < s.height && held[std::size_t(end)] != wanted(end))
+                ++end;
+            video_convert_rows(s.tables, s.indices.data(), s.width, s.height, y, end, scale, layout, out);
+            y = end;
+        }
+    }
+    for (int y = 0; y < s.height; ++y)
+        held[std::size_t(y)] = wanted(y);
+    s.changed = false;
+}

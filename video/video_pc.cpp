@@ -1,0 +1,180 @@
+// video_pc.cpp -- tribute-dos's demo on the simulated PC: tribute-pc run headless in virtual time, its
+// recording read back scanout by scanout and laid on the reference timeline.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "pc_replay.h"
+#include "vid_colour.h"
+#include "vid_timeline.h"
+#include "video_sources.h"
+
+extern char** environ;
+
+namespace {
+
+// The mode the demo sets: every other mode (text before and after) shows black.
+bool is_demo_mode(const pc_mode_record& m) { return m.graphics && m.bpp == 8 && m.width == 800 && m.height == 600; }
+
+// The retrace laying: in the recording, times in ns of scanouts at each retrace's end.
+struct laying {
+    bool found = false;        // the demo's mode and its first scanout were seen
+    std::uint64_t first_ns = 0;
+    double period_ns = 0;
+    std::uint64_t end_ns = 0;  // when the demo's mode was left (or the recording ends)
+};
+
+// The scanout at time t shows from the reference retrace it lands on: the first scanout after the
+// mode set is the first present's retrace, one period after the mode set.
+std::int64_t ticks_of(const laying& l, std::uint64_t t)
+{
+    const double k = std::round(double(t - l.first_ns) / l.period_ns);
+    return (std::int64_t(k) + 1) * vid_ticks_per_retrace;
+}
+
+bool lay(const std::vector<std::uint8_t>& recording, laying& l, std::string& error)
+{
+    pc_replay p;
+    if (!pc_replay_start(p, recording, error))
+        return false;
+    bool in_mode = false, left = false;
+    int r;
+    while ((r = pc_replay_next(p, error)) == 1) {
+        if (p.kind == pc_record_mode) {
+            if (in_mode && !is_demo_mode(p.mode)) {
+                l.end_ns = p.time_ns;
+                left = true;
+                break;
+            }
+            in_mode = is_demo_mode(p.mode);
+            if (in_mode && p.mode.refresh_mhz != vid_retrace_hz * 1000) {
+                error = "the simulated PC's 800 x 600 mode does not refresh at 70 Hz";
+                return false;
+            }
+            if (in_mode)
+                l.period_ns = 1e12 / double(p.mode.refresh_mhz);
+        } else if (p.kind == pc_record_scanout && in_mode && !l.found) {
+            l.found = true;
+            l.first_ns = p.time_ns;
+        }
+    }
+    if (r < 0) {
+        error = "damaged recording: " + error;
+        return false;
+    }
+    if (!l.found) {
+        error = "the recording shows no 800 x 600 x 8 frame";
+        return false;
+    }
+    if (!left)
+        l.end_ns = p.time_ns;
+    return true;
+}
+
+}  // namespace
+
+bool video_pc_record(const std::string& pc_path, std::vector<std::uint8_t>& recording, std::string& error)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    // The machine's own settings, whatever this program was given: default profile, virtual clock,
+    // no monitor window, the recording into the pipe.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "TRIBUTE_PC_", 11) != 0)
+            env.push_back(*e);
+    env.insert(env.end(), {"TRIBUTE_PC_CLOCK=virtual", "TRIBUTE_PC_MONITOR=none", "TRIBUTE_PC_RECORD=/dev/fd/3"});
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = pc_path;
+    char* argv[] = {program.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int started = ::posix_spawn(&pid, pc_path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (started != 0) {
+        ::close(fds[0]);
+        error = "cannot start " + pc_path + ": " + std::strerror(started);
+        return false;
+    }
+    recording.clear();
+    std::uint8_t piece[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], piece, sizeof piece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        recording.insert(recording.end(), piece, piece + n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = pc_path + " did not finish the demo (" +
+                (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                   : "signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0)) +
+                ")";
+        return false;
+    }
+    return true;
+}
+
+bool video_pc_length(const std::vector<std::uint8_t>& recording, std::int64_t& length, std::string& error)
+{
+    laying l;
+    if (!lay(recording, l, error))
+        return false;
+    // The end on the same laying: so long after the first retrace, plus the period before it.
+    length = std::llround((double(l.end_ns - l.first_ns) + l.period_ns) * double(vid_ticks_per_second) / 1e9);
+    return true;
+}
+
+bool video_pc_replay(const std::vector<std::uint8_t>& recording, const video_sink& sink, std::string& error)
+{
+    laying l;
+    if (!lay(recording, l, error))
+        return false;
+    pc_replay p;
+    if (!pc_replay_start(p, recording, error))
+        return false;
+    bool in_mode = false;
+    int r;
+    while ((r = pc_replay_next(p, error)) == 1) {
+        if (p.kind == pc_record_mode) {
+            if (in_mode && !is_demo_mode(p.mode))
+                break;
+            in_mode = is_demo_mode(p.mode);
+            continue;
+        }
+        if (p.kind != pc_record_scanout || !in_mode)
+            continue;
+        const std::int64_t ticks = ticks_of(l, p.time_ns);
+        for (int i = 0; i < 256; ++i) {
+            const auto& e = p.palette[std::size_t(i)];
+            sink.colour(ticks, std::uint8_t(i), {vid_dac_to_8bit(e[0]), vid_dac_to_8bit(e[1]), vid_dac_to_8bit(e[2])});
+        }
+        sink.frame(ticks, p.frame.data(), p.mode.row_bytes);
+    }
+    if (r < 0) {
+        error = "damaged recording: " + error;
+        return false;
+    }
+    return true;
+}
