@@ -48,7 +48,7 @@ const char usage_text[] =
     "  --form dos   tribute-dos's demo on the simulated PC (tribute-pc beside this program)\n"
     "  --scale N    whole-number pixel scale with nearest neighbour, 1 to 8 (default 2: 1600 x 1200)\n"
     "  --fps F      frames a second, 1 to 1000 (default 70, the display's own rate)\n"
-    "  --lossless   FFV1 in .mkv or lossless .webp (GIF is always exact)\n"
+    "  --lossless   lossless RGB H.264 in .mkv, or lossless .webp (GIF is always exact)\n"
     "  --clip S-E   only seconds S to E of the run (several: 10-13,60-63)\n"
     "  --stats      print the processor time of the exporter and of ffmpeg\n";
 
@@ -288,10 +288,8 @@ int main(int argc, char** argv)
     if (x.failed)
         return fail(x, x.error);
     const double exporter_seconds = processor_seconds(RUSAGE_SELF);
-    if (!video_encoder_finish(x.encoder, error))
+    if (!video_encoder_finish(x.encoder, interrupted, error))
         return fail(x, error);
-    if (interrupted)
-        return fail(x, "interrupted");
     video_progress_clear(x.progress);
 
     const double took = video_progress_seconds(x.progress);

@@ -13,7 +13,7 @@ using video_palette = std::array<video_rgb, 256>;
 // The raw layouts written to the encoder.
 enum class video_layout : std::uint8_t {
     yuv420p,   // BT.709 studio range, chroma of each 2 x 2 block (one source pixel at even scales)
-    bgra,      // 4 bytes a pixel: blue, green, red, 255 (ffmpeg's bgra, or bgr0 for FFV1)
+    bgra,      // 4 bytes a pixel: blue, green, red, 255 (ffmpeg's bgra, or bgr0 for the lossless H.264)
     pal8,      // the indices, then 256 x 4 bytes of palette (blue, green, red, 255), as ffmpeg's pal8
 };
 

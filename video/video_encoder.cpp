@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -107,13 +108,20 @@ void close_fd(int& fd)
     fd = -1;
 }
 
-// Waits for the child; its exit status, or 128 + the signal that ended it.
-int wait_child(pid_t pid)
+// Waits for the child; its exit status, or 128 + the signal that ended it. When stop is set meanwhile
+// the child is killed first.
+int wait_child(pid_t pid, const volatile sig_atomic_t* stop = nullptr)
 {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
+    bool killed = false;
+    while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return -1;
+        if (stop != nullptr && *stop && !killed) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+        }
+    }
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -144,7 +152,8 @@ bool video_encoding_for(const std::string& path, bool lossless, video_encoding& 
         if (lossless) {
             e.layout = video_layout::bgra;
             e.input_format = "bgr0";
-            e.codec = {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-slicecrc", "1", "-g", "1"};
+            // H.264's lossless RGB: three times FFV1's speed on these frames, for a half larger file.
+            e.codec = {"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0"};
         } else {
             e.codec = h264;
         }
@@ -167,7 +176,7 @@ bool video_encoding_for(const std::string& path, bool lossless, video_encoding& 
         e.layout = video_layout::pal8;
         e.codec = {"-c:v", "gif", "-loop", "0"};
     } else if (ext == "mp4" || ext == "webm") {
-        error = "--lossless writes FFV1 in Matroska (.mkv), lossless WebP (.webp) or GIF (.gif), not ." + ext;
+        error = "--lossless writes lossless RGB H.264 in Matroska (.mkv), lossless WebP (.webp) or GIF (.gif), not ." + ext;
         return false;
     } else {
         error = "cannot tell the format from the name " + path + ": give it .mp4, .mkv, .webm, .webp or .gif";
@@ -349,14 +358,19 @@ bool video_encoder_write(video_encoder& v, std::string& error)
     return true;
 }
 
-bool video_encoder_finish(video_encoder& v, std::string& error)
+bool video_encoder_finish(video_encoder& v, const volatile sig_atomic_t& stop, std::string& error)
 {
     close_fd(v.out_fd);
     if (v.pid < 0)
         return true;
-    const int status = wait_child(v.pid);
+    const int status = wait_child(v.pid, &stop);
     v.pid = -1;
     stop_log(v);
+    if (stop) {
+        error = "interrupted";
+        video_encoder_abandon(v);
+        return false;
+    }
     if (status != 0) {
         error = "ffmpeg failed (exit status " + std::to_string(status) + ")";
         if (!v.log.empty())

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,7 +65,8 @@ std::uint8_t* video_encoder_next_buffer(video_encoder& v);
 // Sends the current buffer as the next frame; false with a message when the reader has gone.
 bool video_encoder_write(video_encoder& v, std::string& error);
 // Ends the input, waits for ffmpeg and renames the finished file to its name; false with a message
-// (and nothing left under either name) when ffmpeg failed.
-bool video_encoder_finish(video_encoder& v, std::string& error);
+// (and nothing left under either name) when ffmpeg failed, or when stop was set meanwhile (an
+// interruption: ffmpeg is stopped and its file removed).
+bool video_encoder_finish(video_encoder& v, const volatile sig_atomic_t& stop, std::string& error);
 // Stops ffmpeg at once and removes what it wrote (after a failure or an interruption).
 void video_encoder_abandon(video_encoder& v);

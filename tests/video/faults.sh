@@ -80,7 +80,7 @@ fi
 
 # Arguments it does not take: status 2 and the reason.
 expect "unknown format" 2 "give it .mp4" "$video" "$work/out.d/e.avi"
-expect "lossless mp4" 2 "--lossless writes FFV1" "$video" --lossless "$work/out.d/e.mp4"
+expect "lossless mp4" 2 "--lossless writes lossless RGB H.264" "$video" --lossless "$work/out.d/e.mp4"
 expect "scale 0" 2 "--scale takes" "$video" --scale 0 "$work/out.d/e.mp4"
 expect "fps word" 2 "--fps takes" "$video" --fps fast "$work/out.d/e.mp4"
 expect "clip backwards" 2 "the end must come after the start" "$video" --clip 5-4 "$work/out.d/e.mp4"
