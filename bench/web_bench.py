@@ -70,7 +70,8 @@ def whole_run(page_dir, demo_frames, seconds):
         browser.wait_for('window.tribute && tribute.status !== null', seconds, interval=0.5)
         wall = time.monotonic() - started
         metrics = {m['name']: m['value'] for m in browser.call('Performance.getMetrics')['metrics']}
-        log = browser.evaluate('(t => ({presents: t.presents, origin: t.origin, end: t.end}))(tribute.timing)')
+        log = browser.evaluate('(t => ({presents: t.presents, waits: t.waits, origin: t.origin, end: t.end}))'
+                               '(tribute.timing)')
     finally:
         browser.close()
         server.close()
@@ -88,20 +89,21 @@ def whole_run(page_dir, demo_frames, seconds):
         if following is None:
             if log['end'] is None:
                 break
-            end_t, end_ticks = log['end'], None
+            # The run ends with the end of its last wait.
+            last = log['waits'][-4:]
+            end_t, end_ticks = log['end'], last[1] + last[2] * TICKS_PER_MS
         else:
             end_t, end_ticks = presents[following]
         measured = (end_t - begin_t) / 1000
-        if end_ticks is None:
-            print('%-16s %10.3f %10s %8s' % (name, measured, '-', '-'))
-            continue
         wanted = (end_ticks - begin_ticks) / TICKS_PER_MS / 1000
         print('%-16s %10.3f %10.3f %8.4f' % (name, measured, wanted, measured / wanted if wanted else 0))
-    late = sorted(t - origin - ticks / TICKS_PER_MS for t, ticks in presents)
+    lateness = [t - origin - ticks / TICKS_PER_MS for t, ticks in presents]
+    late = sorted(lateness)
     within = sum(1 for v in late if v <= RETRACE_MS)
-    print('presents %d: lateness median %.2f ms, 95th percentile %.2f ms, largest %.2f ms, earliest %.2f ms;'
-          ' %.1f %% within one retrace period' % (len(late), late[len(late) // 2], late[len(late) * 95 // 100],
-                                                   late[-1], late[0], 100.0 * within / len(late)))
+    print('presents %d: lateness median %.2f ms, 95th percentile %.2f ms, largest %.2f ms (present %d),'
+          ' earliest %.2f ms; %.1f %% within one retrace period'
+          % (len(late), late[len(late) // 2], late[len(late) * 95 // 100], late[-1], lateness.index(late[-1]),
+             late[0], 100.0 * within / len(late)))
     if log['end'] is not None:
         print('whole run %.3f s on the page' % ((log['end'] - origin) / 1000))
     busy = metrics.get('TaskDuration', 0)

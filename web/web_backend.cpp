@@ -96,6 +96,24 @@ EM_JS(void, js_close, (), {
     web.context.fillRect(0, 0, web.canvas.width, web.canvas.height);
 });
 
+// Returns to the browser for one message task. A timer set from there is not held to the browser's
+// 4 ms floor for timers set from timers (five deep and more), which would make every short sleep late.
+EM_ASYNC_JS(void, js_hop, (), {
+    var channel = Module['hopChannel'] || (Module['hopChannel'] = new MessageChannel());
+    await new Promise(function (wake) {
+        channel.port1.onmessage = wake;
+        channel.port2.postMessage(null);
+    });
+});
+
+// Sleeps ms milliseconds (0: lets the browser have its turn) after a hop. The last step is emscripten's
+// own sleep, whose wake-up also ends the program cleanly when the demo returns after it.
+void sleep_ms(unsigned ms)
+{
+    js_hop();
+    emscripten_sleep(ms);
+}
+
 // The canvas's pixels, the copy of the last presented frame they are converted from, and the back buffer.
 std::uint32_t* rgba_pixels;
 std::uint8_t* front_frame;
@@ -138,11 +156,12 @@ void sleep_until(std::int64_t ticks)
         js_log_origin(pace.origin_ms, 1);
     double left = deadline - emscripten_get_now();
     if (left <= 0) {
-        emscripten_sleep(0);
+        sleep_ms(0);
         return;
     }
+    // Whole milliseconds, rounded up: a timer does not fire early, so this loop seldom runs twice.
     while (left > 0) {
-        emscripten_sleep(unsigned(std::ceil(left)));
+        sleep_ms(unsigned(std::ceil(left)));
         left = deadline - emscripten_get_now();
     }
 }

@@ -56,7 +56,8 @@ int main()
     measure("plain loop, bytes widened", [&] {
         const std::uint8_t* from = back_buffer;
         std::uint32_t* to = widened.data();
-        for (std::uint32_t i = 0; i < size; ++i)
+        const std::uint32_t count = size;   // a local bound: the stores cannot change it
+        for (std::uint32_t i = 0; i < count; ++i)
             to[i] = 0xFF000000u | from[i];
         sink = sink + widened[size / 2];
     });
