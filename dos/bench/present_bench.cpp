@@ -1,8 +1,12 @@
 // present_bench.cpp -- one program of the present's benchmark: sets 800 x 600 x 8, banked or through
-// the linear frame buffer (present_lfb), and presents present_count frames without the retrace wait.
+// the linear frame buffer (present_lfb), and presents present_count frames without the retrace wait;
+// with present_copy, it copies the frame as often to a second buffer in memory instead, the plain copy
+// the present is measured against.
 // present_bench.sh times the runs from outside, since DOSBox's own clock does not see the time its
 // dynamic core spends in string instructions.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "vid.h"
 
@@ -23,8 +27,21 @@ int main()
     }
     for (std::uint32_t i = 0; i < vid_settings.frame_size; ++i)
         back_buffer[i] = std::uint8_t(i / 800 + i % 800);
-    for (int i = 0; i < present_count; ++i)
-        vid_flip(0);
+    void* copy = present_copy ? std::malloc(vid_settings.frame_size) : nullptr;
+    if (present_copy && copy == nullptr) {
+        vid_shutdown();
+        return 3;
+    }
+    for (int i = 0; i < present_count; ++i) {
+        if (copy != nullptr) {
+            std::memcpy(copy, back_buffer, vid_settings.frame_size);
+            // Keeps the copies from being merged into one.
+            asm volatile("" : : "r"(copy) : "memory");
+        } else {
+            vid_flip(0);
+        }
+    }
+    std::free(copy);
     vid_shutdown();
     std::printf("%d presents\n", present_count);
     return 0;
