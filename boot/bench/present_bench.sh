@@ -2,7 +2,9 @@
 # present_bench.sh QEMU DOS_DIR [CARD] -- the present's speed in QEMU (TCG, headless, -vga CARD, std
 # when none): each of the present benchmark's programs in DOS_DIR (dos-image/ of a build) on a boot
 # disk of its own, timed from outside from QEMU's start to its exit device; runs with 3000 presents (or
-# 3000 copies of the frame within memory) less that of a run with none. Prints milliseconds per frame.
+# 3000 copies of the frame within memory) less that of a run with none. Prints milliseconds per frame,
+# and the refresh that 1500 linear presents each at the next retrace show (the card's retrace=precise
+# paces them; without it the retrace bits flip on every read).
 set -eu
 qemu=$1 dir=$2 card=${3:-std}
 here=$(dirname "$0")
@@ -28,6 +30,8 @@ none=$(seconds presnone)
 banked=$(seconds presbank)
 linear=$(seconds preslin)
 copy=$(seconds prescopy)
+paced=$(seconds presrtr)
 echo "$banked $none" | awk -v card="$card" '{ printf "%s: banked present from protected mode: %.3f ms\n", card, ($1 - $2) / 3 }'
 echo "$linear $none" | awk -v card="$card" '{ printf "%s: linear present from protected mode: %.3f ms\n", card, ($1 - $2) / 3 }'
 echo "$copy $none" | awk -v card="$card" '{ printf "%s: plain copy of the frame in memory:  %.3f ms\n", card, ($1 - $2) / 3 }'
+echo "$paced $none" | awk -v card="$card" '{ printf "%s: 1500 presents at the retrace: %.2f Hz\n", card, 1500 / ($1 - $2) }'

@@ -1,6 +1,7 @@
 // present_bench.cpp -- one program of the present's benchmark: sets 800 x 600 x 8, banked or through
-// the linear frame buffer (present_lfb), and presents present_count frames without the retrace wait;
-// with present_copy, it copies the frame as often to a second buffer in memory instead, the plain copy
+// the linear frame buffer (present_lfb), and presents present_count frames, at once or each at the next
+// retrace (present_wait: the display's refresh, where the present is shorter than its period); with
+// present_copy, it copies the frame as often to a second buffer in memory instead, the plain copy
 // the present is measured against.
 // present_bench.sh times the runs from outside, since DOSBox's own clock does not see the time its
 // dynamic core spends in string instructions.
@@ -38,7 +39,7 @@ int main()
             // Keeps the copies from being merged into one.
             asm volatile("" : : "r"(copy) : "memory");
         } else {
-            vid_flip(0);
+            vid_flip(present_wait);
         }
     }
     std::free(copy);
