@@ -360,7 +360,15 @@ break_handler:
         mov byte [cs:break_pending], 1
         iret
 
-; Points int 23h and int 1Bh at break_handler, keeping the old vectors for leave_dos.
+; DOS's critical-error handler would let the user abort the program from inside a DOS call, and the
+; XMS block and A20 would stay taken just the same. This one always answers "fail" (AL = 3): the call
+; then fails, and the program goes on to its own exit.
+critical_handler:
+        mov al, 3
+        iret
+
+; Points int 23h and int 1Bh at break_handler and int 24h at critical_handler, keeping the old
+; vectors for leave_dos.
 hook_break:
         mov ax, 3523h
         int 21h
@@ -370,6 +378,13 @@ hook_break:
         int 21h
         mov [old_int1b], bx
         mov [old_int1b + 2], es
+        mov ax, 3524h
+        int 21h
+        mov [old_int24], bx
+        mov [old_int24 + 2], es
+        mov dx, critical_handler
+        mov ax, 2524h
+        int 21h
         mov dx, break_handler
         mov ax, 2523h
         int 21h
@@ -378,10 +393,15 @@ hook_break:
         mov byte [break_hooked], 1
         ret
 
-; Gives int 23h and int 1Bh their old vectors back.
+; Gives int 23h, int 1Bh and int 24h their old vectors back.
 unhook_break:
         cmp byte [break_hooked], 0
         je .done
+        push ds
+        lds dx, [old_int24]
+        mov ax, 2524h
+        int 21h
+        pop ds
         push ds
         lds dx, [old_int1b]
         mov ax, 251Bh
@@ -675,6 +695,7 @@ align 4
 xms_entry       dd 0
 old_int23       dd 0
 old_int1b       dd 0
+old_int24       dd 0
 call_target     dd 0
 image_base      dd 0
 image_memory_end dd 0

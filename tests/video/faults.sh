@@ -99,5 +99,16 @@ else
 fi
 no_leftovers "summary" f.mp4
 
+# On a terminal (script gives it one): the bar with frames done of all, the time left and the scene.
+if command -v script >/dev/null; then
+    script -qec "'$video' $clip '$work/out.d/g.mp4'" /dev/null >"$work/tty" 2>&1
+    if ! tr '\r' '\n' < "$work/tty" | grep -q '70/70 frames .* elapsed .* left  flight'; then
+        echo "FAIL progress bar: $(tr '\r' '\n' < "$work/tty" | tail -3)"
+        failures=$((failures + 1))
+    else
+        echo "ok   progress bar: $(tr '\r' '\n' < "$work/tty" | grep '70/70' | tail -1)"
+    fi
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
 echo "all faults reported, nothing left behind"
