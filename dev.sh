@@ -1,19 +1,20 @@
 #!/bin/sh
 # dev.sh -- set-up, build and run on a Debian 12 machine.
-#   ./dev.sh run [sdl|pc|dos|web] installs what that program needs, builds a release build (build/release)
-#                               and runs the demo in a window: tribute-sdl (default), tribute-pc (the
-#                               simulated PC), or tribute.exe in DOSBox; web serves tribute-web's page
-#                               on 127.0.0.1
+#   ./dev.sh run [sdl|pc|dos|boot|web] installs what that program needs, builds a release build
+#                               (build/release) and runs the demo in a window: tribute-sdl (default),
+#                               tribute-pc (the simulated PC), tribute.exe in DOSBox, or the boot disk
+#                               tribute.img in QEMU; web serves tribute-web's page on 127.0.0.1
 #   ./dev.sh video [ARGS]       installs what it needs, builds a release build and runs tribute-video:
 #                               the demo as a video file (default demo.mp4), e.g. ./dev.sh video --lossless demo.mkv
 #   ./dev.sh test               installs everything, builds and runs the whole test suite through CTest
 set -eu
 cd "$(dirname "$0")"
 
-# Debian packages: what every build needs, what tribute.exe and DOSBox add, what tribute-web adds, and
-# what the tests add.
+# Debian packages: what every build needs, what tribute.exe and DOSBox add, what the boot disk in QEMU
+# adds, what tribute-web adds, and what the tests add.
 build_packages="g++ cmake ninja-build pkg-config libsdl1.2-compat-dev zlib1g-dev"
 dos_packages="nasm g++-multilib dosbox"
+boot_packages="qemu-system-x86 qemu-system-gui python3"
 web_packages="emscripten python3"
 test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool
 imagemagick ffmpeg valgrind chromium"
@@ -91,9 +92,10 @@ run)
     case $variant in
     sdl | pc) need_display "$variant"; install_missing $build_packages; switch= ;;
     dos) need_display dos; install_missing $build_packages $dos_packages; switch=-DTRIBUTE_DOS=ON ;;
+    boot) install_missing $build_packages $dos_packages $boot_packages; switch=-DTRIBUTE_DOS=ON ;;
     web) install_missing $build_packages $web_packages; switch=-DTRIBUTE_WEB=ON ;;
     *)
-        echo "usage: ./dev.sh run [sdl|pc|dos|web]" >&2
+        echo "usage: ./dev.sh run [sdl|pc|dos|boot|web]" >&2
         exit 2
         ;;
     esac
@@ -112,6 +114,13 @@ run)
         cmake --build build/release --target tribute_dos
         run_in_dosbox build/release/dos-image/tribute.exe
         ;;
+    boot)
+        # COM1 on the terminal; the host's exit device ends QEMU with 2 x status + 1.
+        cmake --build build/release --target tribute_boot
+        exec qemu-system-i386 -accel tcg -vga std,retrace=precise -snapshot \
+            -drive file=build/release/boot/tribute.img,format=raw -serial stdio \
+            -device isa-debug-exit,iobase=0xf4,iosize=0x04
+        ;;
     web)
         cmake --build build/release --target tribute_web
         port=${TRIBUTE_WEB_PORT:-8000}
@@ -129,7 +138,7 @@ video)
     exec ./build/release/tribute-video "$@"
     ;;
 test)
-    install_missing $build_packages $dos_packages $web_packages $test_packages
+    install_missing $build_packages $dos_packages $boot_packages $web_packages $test_packages
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON
     cmake --build build/test
     ctest --test-dir build/test --output-on-failure -j "$jobs"
@@ -137,9 +146,9 @@ test)
     ./fuzz/run.sh 30
     # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, but for those that
     # do not change under them: the DOSBox runs and the DOS build's check (tribute.exe is built for
-    # DOS either way), the X-window screenshots and timings, the generator comparisons and the video
-    # export.
-    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|pc.video'
+    # DOS either way), the QEMU runs of the boot disk, the X-window screenshots and timings, the
+    # generator comparisons and the video export.
+    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video'
     cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF
     cmake --build build/sanitize
     echo "Under the sanitizers, these tests are left out:" \
@@ -148,7 +157,7 @@ test)
         ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E "$left_out"
     ;;
 *)
-    echo "usage: ./dev.sh run [sdl|pc|dos|web] | ./dev.sh video [ARGS] | ./dev.sh test" >&2
+    echo "usage: ./dev.sh run [sdl|pc|dos|boot|web] | ./dev.sh video [ARGS] | ./dev.sh test" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,122 @@
+// boot_frames.cpp -- what the boot disk's screen shows while the demo waits long, from the demo run on
+// the recording back-end in tribute-dos's form, for the comparison with QEMU's screendumps; and the
+// run's length on a display of a given refresh.
+//   boot_frames DIR MIN_MS SEED   DIR/hold-N.ppm: the frame and palette during the N-th wait of at
+//                            least MIN_MS (from 0), the 6-bit DAC values widened as QEMU widens them,
+//                            with rand as tribute.exe's run-time library has it, seeded with SEED (the
+//                            BIOS tick count tribute.exe read, which the boot host reports)
+//   boot_frames --length HZ  the run's length when each paced present waits for a retrace at HZ, and
+//                            the part from the first wait of at least half a second to the end
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "demo.h"
+#include "recording.h"
+#include "rt_random.h"
+
+namespace {
+
+rt_random generator;
+std::uint32_t seed;
+
+// QEMU's VGA shows a 6-bit DAC value v as (v << 2) | (v & 1) * 3.
+std::uint8_t widen(std::uint8_t v)
+{
+    v &= 63;
+    return std::uint8_t(v << 2 | (v & 1) * 3);
+}
+
+bool write_ppm(const std::string& path, const std::vector<std::uint8_t>& frame, const rec_palette& palette)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    std::fprintf(out, "P6\n%d %d\n255\n", int(vid_settings.width), int(vid_settings.height));
+    for (std::uint8_t index : frame)
+        for (std::uint8_t v : palette[index])
+            std::fputc(widen(v), out);
+    return std::fclose(out) == 0;
+}
+
+int write_holds(const std::string& dir, std::uint32_t min_ms)
+{
+    rec_reset();
+    // Every frame is kept until the next present shows that no long wait came after it.
+    std::size_t waits_before = 0;
+    rec.keep_frame = [&waits_before, min_ms](std::uint32_t index) {
+        if (index > 0) {
+            bool held = false;
+            for (std::size_t w = waits_before; w < rec.waits.size(); ++w)
+                held = held || rec.waits[w].ms >= min_ms;
+            if (!held)
+                std::vector<std::uint8_t>().swap(rec.presents[index - 1].frame);
+        }
+        waits_before = rec.waits.size();
+        return true;
+    };
+    demo_scenes();
+
+    rec_palette palette{};
+    std::size_t presents = 0, palette_writes = 0, waits = 0;
+    int holds = 0;
+    for (rec_kind kind : rec.events) {
+        if (kind == rec_kind::present) {
+            ++presents;
+        } else if (kind == rec_kind::palette_write) {
+            const rec_palette_write& p = rec.palette_writes[palette_writes++];
+            palette[p.index] = {p.r, p.g, p.b};
+        } else if (rec.waits[waits++].ms >= min_ms && presents > 0) {
+            const std::string path = dir + "/hold-" + std::to_string(holds++) + ".ppm";
+            if (!write_ppm(path, rec.presents[presents - 1].frame, palette)) {
+                std::fprintf(stderr, "boot_frames: cannot write %s\n", path.c_str());
+                return 1;
+            }
+            std::printf("%s\n", path.c_str());
+        }
+    }
+    return 0;
+}
+
+int print_length(double hz)
+{
+    rec_reset();
+    demo_scenes();
+    double now = 0, first_hold = -1;
+    std::size_t presents = 0, waits = 0;
+    for (rec_kind kind : rec.events) {
+        if (kind == rec_kind::present) {
+            if (rec.presents[presents++].wait != 0)
+                now = (double(std::int64_t(now * hz + 1e-9)) + 1) / hz;
+        } else if (kind == rec_kind::wait) {
+            const rec_wait& w = rec.waits[waits++];
+            if (first_hold < 0 && w.ms >= 500)
+                first_hold = now;
+            now += w.ms / 1000.0;
+        }
+    }
+    std::printf("at %.2f Hz: the run takes %.2f s, %.2f s from the first long wait to the end "
+                "(the reference timeline: %.2f s)\n",
+                hz, now, now - first_hold, vid_ticks_to_seconds(rec.timeline.now));
+    return 0;
+}
+
+}  // namespace
+
+// The demo's rand and srand, in place of the host C library's: tribute.exe's generator, and the seed
+// the boot disk's run read where the recording's form of the build seeds with 1.
+extern "C" void srand(unsigned) { rt_srand(generator, seed); }
+extern "C" int rand() { return rt_rand(generator); }
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--length")
+        return print_length(std::atof(argv[2]));
+    if (argc == 4) {
+        seed = std::uint32_t(std::strtoul(argv[3], nullptr, 10));
+        return write_holds(argv[1], std::uint32_t(std::atoi(argv[2])));
+    }
+    std::fprintf(stderr, "usage: boot_frames DIR MIN_MS SEED | boot_frames --length HZ\n");
+    return 2;
+}

@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""qemu_run.py -- boots a tribute disk in a headless QEMU (TCG) and checks how the run ends.
+
+  qemu_run.py --qemu QEMU --disk IMG [--floppy] --status N --line PATTERN [--holds BOOT_FRAMES]
+              [--timeout S] [-- QEMU ARGS...]
+
+COM1 comes back over a socket: the program's standard output, the host's "host: wait N ms, video set
+up at tick T" before each long wait and its closing lines. The run passes when QEMU's exit device
+reports status N (QEMU ends with 2 x N + 1), a line of COM1 matches PATTERN (a regular expression)
+and one is the host's "tribute has ended with status N.". With --holds, a screendump is taken
+through QMP as each long wait begins (the screen holds still then), and each must equal, pixel for
+pixel, what BOOT_FRAMES prints for the same wait of the recording with the seed T.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def connect(path, deadline, process):
+    while True:
+        if os.path.exists(path):
+            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                s.connect(path)
+                return s
+            except OSError:
+                s.close()
+        if process.poll() is not None or time.monotonic() > deadline:
+            return None
+        time.sleep(0.05)
+
+
+class Qmp:
+    def __init__(self, sock):
+        self.sock = sock
+        self.buffer = b""
+        self.read()  # the greeting
+        self.command("qmp_capabilities")
+
+    def read(self):
+        while b"\n" not in self.buffer:
+            data = self.sock.recv(65536)
+            if not data:
+                raise EOFError("QMP closed")
+            self.buffer += data
+        line, self.buffer = self.buffer.split(b"\n", 1)
+        return json.loads(line)
+
+    def command(self, name, **arguments):
+        message = {"execute": name}
+        if arguments:
+            message["arguments"] = arguments
+        self.sock.sendall(json.dumps(message).encode() + b"\n")
+        while True:
+            reply = self.read()
+            if "return" in reply:
+                return reply["return"]
+            if "error" in reply:
+                raise RuntimeError(f"{name}: {reply['error']}")
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = []
+    at = 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise ValueError(f"{path}: not an 8-bit binary PPM")
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1:at + 1 + width * height * 3]
+
+
+def differing_pixels(a, b):
+    wa, ha, pa = a
+    wb, hb, pb = b
+    if (wa, ha) != (wb, hb):
+        return f"{wa} x {ha} against {wb} x {hb}"
+    return sum(1 for i in range(0, len(pa), 3) if pa[i:i + 3] != pb[i:i + 3])
+
+
+# The host announces waits of half a second or more.
+hold_ms = 500
+hold_pattern = r"host: wait (\d+) ms, video set up at tick (\d+)"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--qemu", required=True)
+    parser.add_argument("--disk", required=True)
+    parser.add_argument("--floppy", action="store_true")
+    parser.add_argument("--status", type=int, required=True)
+    parser.add_argument("--line", required=True)
+    parser.add_argument("--holds")
+    parser.add_argument("--timeout", type=float, default=300)
+    parser.add_argument("machine", nargs="*")
+    args = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="tribute-qemu-")
+    serial_path = os.path.join(work, "com1")
+    qmp_path = os.path.join(work, "qmp")
+    drive = "if=floppy" if args.floppy else "if=ide"
+    command = [args.qemu, "-accel", "tcg", "-display", "none", "-monitor", "none", "-no-reboot",
+               "-snapshot", "-drive", f"file={args.disk},format=raw,{drive}", "-boot",
+               "a" if args.floppy else "c",
+               "-chardev", f"socket,id=com1,path={serial_path},server=on,wait=on", "-serial", "chardev:com1",
+               "-qmp", f"unix:{qmp_path},server=on,wait=off",
+               "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"] + args.machine
+    print(" ".join(command))
+    sys.stdout.flush()
+    start = time.monotonic()
+    deadline = start + args.timeout
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL)
+    failures = []
+    lines = []
+    dumps = []
+    serial = connect(serial_path, deadline, process)
+    qmp = None
+    if serial is not None and args.holds:
+        sock = connect(qmp_path, deadline, process)
+        qmp = Qmp(sock) if sock is not None else None
+    if serial is None or (args.holds and qmp is None):
+        failures.append("QEMU did not open its sockets")
+    else:
+        pending = b""
+        while True:
+            serial.settimeout(max(0.1, deadline - time.monotonic()))
+            try:
+                data = serial.recv(4096)
+            except socket.timeout:
+                failures.append(f"no end within {args.timeout:.0f} s")
+                break
+            if not data:
+                break
+            pending += data
+            while b"\n" in pending:
+                raw, pending = pending.split(b"\n", 1)
+                line = raw.decode("latin-1").rstrip("\r")
+                at = time.monotonic() - start
+                lines.append((at, line))
+                print(f"{at:7.2f} s  COM1: {line}")
+                sys.stdout.flush()
+                if qmp is not None and re.fullmatch(hold_pattern, line):
+                    path = os.path.join(work, f"dump-{len(dumps)}.ppm")
+                    qmp.command("screendump", filename=path)
+                    dumps.append(path)
+        if pending:
+            lines.append((time.monotonic() - start, pending.decode("latin-1")))
+    if process.poll() is None:
+        try:
+            process.wait(timeout=max(1, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            failures.append("QEMU was stopped")
+    rc = process.returncode
+    print(f"QEMU ended after {time.monotonic() - start:.1f} s with {rc}")
+
+    texts = [line for _, line in lines]
+    expected_rc = (2 * args.status + 1) & 0xFF
+    if rc != expected_rc:
+        failures.append(f"QEMU's exit status is {rc}, not {expected_rc} (status {args.status})")
+    if not any(re.fullmatch(args.line, t) for t in texts):
+        failures.append(f"COM1 lacks the line {args.line!r}")
+    ending = f"tribute has ended with status {args.status}."
+    if ending not in texts:
+        failures.append(f"COM1 lacks {ending!r}")
+    holds = [(at, re.fullmatch(hold_pattern, line)) for at, line in lines if re.fullmatch(hold_pattern, line)]
+    ends = [at for at, line in lines if line.startswith("tribute has ended")]
+    if holds and ends:
+        print(f"from the first long wait to the end: {ends[0] - holds[0][0]:.2f} s")
+
+    if args.holds and holds:
+        frames = os.path.join(work, "expected")
+        os.mkdir(frames)
+        seed = holds[0][1].group(2)
+        subprocess.run([args.holds, frames, str(hold_ms), seed], check=True, stdout=subprocess.DEVNULL)
+        expected = sorted((f for f in os.listdir(frames) if re.fullmatch(r"hold-\d+\.ppm", f)),
+                          key=lambda f: int(f[5:-4]))
+        if len(dumps) != len(expected):
+            failures.append(f"{len(dumps)} long waits announced, the recording has {len(expected)}")
+        for n, (dump, name) in enumerate(zip(dumps, expected)):
+            differ = differing_pixels(read_ppm(dump), read_ppm(os.path.join(frames, name)))
+            if differ != 0:
+                failures.append(f"the screendump at long wait {n} differs from {name}: {differ} pixels")
+                os.replace(dump, os.path.join(os.getcwd(), f"qemu-{name}"))
+            else:
+                print(f"long wait {n}: the screendump equals {name}")
+
+    shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print(f"FAIL: {f}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
