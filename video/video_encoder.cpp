@@ -20,7 +20,8 @@ extern char** environ;
 namespace {
 
 constexpr std::size_t page = 4096;
-// Large enough that a frame is a few writes; fcntl may grant less.
+// 1 MB, the most Linux grants by default (fs.pipe-max-size): a frame is a few hand-overs. A larger
+// request is refused and would leave the pipe at 64 KB, which costs twice the processor time.
 constexpr int wanted_pipe_bytes = 1 << 20;
 
 std::string extension_of(const std::string& path)
