@@ -60,11 +60,13 @@ EM_JS(void, js_log_origin, (double origin_ms, int again), {
     }
 });
 
+// Puts the RGBA pixels on the canvas, the whole frame at once.
 EM_JS(void, js_put, (), {
     var web = Module['web'];
     web.context.putImageData(web.image, 0, 0);
 });
 
+// A present reached the canvas; ticks is its time on the reference timeline.
 EM_JS(void, js_log_present, (double ticks), {
     var timing = Module['timing'];
     if (timing)
@@ -80,6 +82,7 @@ EM_JS(void, js_log_wait, (double ticks, int ms, int painted), {
     }
 });
 
+// The wait in progress has ended.
 EM_JS(void, js_log_wait_end, (), {
     var timing = Module['timing'];
     if (timing)

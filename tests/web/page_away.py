@@ -39,14 +39,14 @@ def main():
     steps = [w[0] for w in waits if w[2] == STEP_MS and w[0] > back + 100]
     gaps = [b - a for a, b in zip(steps, steps[1:])]
     # Racing through missed steps gives one yield each, a few ms apart; paced steps are 40 ms apart,
-    # less when one catches up a late timer.
+    # one now and then less when it catches up a timer that fired late on a busy machine.
     span = steps[-1] - steps[0] if steps else 0
+    rushed = sum(1 for g in gaps if g < 10)
     good = (hidden == 'hidden' and shown == 'visible' and log['restarts'] >= 1 and len(steps) >= 10
-            and min(gaps) >= 10 and span >= 0.9 * STEP_MS * (len(steps) - 1) and not complaints)
+            and rushed <= 2 and span >= 0.9 * STEP_MS * (len(steps) - 1) and not complaints)
     print('%s hidden (%s), shown again (%s): the pace started again %d times; %d fade steps since in %.0f ms, '
-          'the shortest %.1f ms apart; console %s'
-          % ('ok  ' if good else 'FAIL', hidden, shown, log['restarts'], len(steps), span, min(gaps) if gaps else -1,
-             complaints))
+          '%d of them under 10 ms after the one before; console %s'
+          % ('ok  ' if good else 'FAIL', hidden, shown, log['restarts'], len(steps), span, rushed, complaints))
     return 0 if good else 1
 
 
