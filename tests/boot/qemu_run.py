@@ -9,7 +9,9 @@ up at tick T" before each long wait and its closing lines. The run passes when Q
 reports status N (QEMU ends with 2 x N + 1), a line of COM1 matches PATTERN (a regular expression)
 and one is the host's "tribute has ended with status N.". With --holds, a screendump is taken
 through QMP as each long wait begins (the screen holds still then), and each must equal, pixel for
-pixel, what BOOT_FRAMES prints for the same wait of the recording with the seed T.
+pixel, what BOOT_FRAMES prints for the same wait of the recording with the seed T. With --restart,
+the machine has no exit device, as a real PC: a key sent through QMP after the closing lines must
+restart it (QEMU, told -no-reboot, then ends with 0).
 """
 import argparse
 import json
@@ -108,6 +110,7 @@ def main():
     parser.add_argument("--status", type=int, required=True)
     parser.add_argument("--line", required=True)
     parser.add_argument("--holds")
+    parser.add_argument("--restart", action="store_true")
     parser.add_argument("--timeout", type=float, default=300)
     parser.add_argument("machine", nargs="*")
     args = parser.parse_args()
@@ -120,8 +123,10 @@ def main():
                "-snapshot", "-drive", f"file={args.disk},format=raw,{drive}", "-boot",
                "a" if args.floppy else "c",
                "-chardev", f"socket,id=com1,path={serial_path},server=on,wait=on", "-serial", "chardev:com1",
-               "-qmp", f"unix:{qmp_path},server=on,wait=off",
-               "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"] + args.machine
+               "-qmp", f"unix:{qmp_path},server=on,wait=off"]
+    if not args.restart:
+        command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
+    command += args.machine
     print(" ".join(command))
     sys.stdout.flush()
     start = time.monotonic()
@@ -132,10 +137,10 @@ def main():
     dumps = []
     serial = connect(serial_path, deadline, process)
     qmp = None
-    if serial is not None and args.holds:
+    if serial is not None and (args.holds or args.restart):
         sock = connect(qmp_path, deadline, process)
         qmp = Qmp(sock) if sock is not None else None
-    if serial is None or (args.holds and qmp is None):
+    if serial is None or ((args.holds or args.restart) and qmp is None):
         failures.append("QEMU did not open its sockets")
     else:
         pending = b""
@@ -160,6 +165,8 @@ def main():
                     path = os.path.join(work, f"dump-{len(dumps)}.ppm")
                     qmp.command("screendump", filename=path)
                     dumps.append(path)
+                if args.restart and line.startswith("The computer may be switched off"):
+                    qmp.command("send-key", keys=[{"type": "qcode", "data": "spc"}])
         if pending:
             lines.append((time.monotonic() - start, pending.decode("latin-1")))
     if process.poll() is None:
@@ -173,7 +180,7 @@ def main():
     print(f"QEMU ended after {time.monotonic() - start:.1f} s with {rc}")
 
     texts = [line for _, line in lines]
-    expected_rc = (2 * args.status + 1) & 0xFF
+    expected_rc = 0 if args.restart else (2 * args.status + 1) & 0xFF
     if rc != expected_rc:
         failures.append(f"QEMU's exit status is {rc}, not {expected_rc} (status {args.status})")
     if not any(re.fullmatch(args.line, t) for t in texts):
