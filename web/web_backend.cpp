@@ -51,12 +51,16 @@ EM_JS(void, js_open, (int width, int height, const std::uint32_t* rgba), {
     web.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
 });
 
-// The clock reading at the timeline's tick 0, at the start and whenever the pace starts again.
+// The clock reading at the timeline's tick 0, at the start and whenever the pace starts again; every
+// origin is kept beside the clock reading at which it took effect, so that each wait's time can be
+// laid against the deadline it was paced to.
 EM_JS(void, js_log_origin, (double origin_ms, int again), {
     var timing = Module['timing'];
     if (timing) {
         timing.origin = origin_ms;
         timing.restarts += again;
+        if (timing.origins)
+            timing.origins.push(performance.now(), origin_ms);
     }
 });
 

@@ -13,7 +13,8 @@
     var compiled = null;
 
     // The run in progress: its timing log (the clock reading at tick 0, how often the pace started
-    // again after the page was away, every present's and wait's time beside its reference tick) and,
+    // again after the page was away, each origin with the clock reading it took effect at, every
+    // present's and wait's time beside its reference tick) and,
     // once it has ended, its exit status. Tests and the benchmark read it.
     var page = window.tribute = {timing: null, status: null, runs: 0};
 
@@ -64,7 +65,7 @@
         if (again)
             again.hidden = true;
         page.status = null;
-        page.timing = {origin: null, restarts: 0, presents: [], waits: [], waiting: 0, end: null};
+        page.timing = {origin: null, restarts: 0, origins: [], presents: [], waits: [], waiting: 0, end: null};
         page.runs += 1;
         createTribute({
             canvas: canvas,

@@ -53,34 +53,45 @@ c:
 RUN.BAT
 EOC
 
+# Each wait for the programs to come up is on what they show, bounded generously by the clock: on a busy
+# machine Xvfb and DOSBox take seconds to start.
+within() {  # within SECONDS COMMAND...: true as soon as COMMAND is, false once SECONDS have passed
+    limit=$(($(date +%s) + $1))
+    shift
+    until "$@"; do
+        [ "$(date +%s)" -lt "$limit" ] || return 1
+        sleep 0.1
+    done
+}
 # Xvfb picks a free display itself and writes its number.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
 xvfb=$!
-for i in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+within 60 test -s "$work/display" || { echo "Xvfb gave no display in 60 s"; cat "$work/xvfb.log"; exit 1; }
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
-for i in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+answers() { xdpyinfo > /dev/null 2>&1; }
+within 60 answers || { echo "Xvfb does not answer on $DISPLAY"; exit 1; }
 HOME="$work/home" SDL_AUDIODRIVER=dummy "$dosbox" -conf "$work/dosbox.conf" -noconsole > "$work/dosbox.log" 2>&1 &
 box=$!
 window=
-for i in $(seq 100); do
+shown() {
     window=$(xdotool search --name DOSBox 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || { echo "no DOSBox window appeared"; exit 1; }
+    [ -n "$window" ] || ! kill -0 $box 2>/dev/null
+}
+within 60 shown
+[ -n "$window" ] || { echo "no DOSBox window appeared"; cat "$work/dosbox.log"; exit 1; }
 # The first title card fades in from about 0.5 s after the program starts; the key comes during it.
 if [ ! -f "$work/c/BREAKIN.COM" ]; then
     # The shell creates OUT.TXT as it starts the program.
-    for i in $(seq 300); do [ -f "$work/c/OUT.TXT" ] && break; sleep 0.1; done
+    within 60 test -f "$work/c/OUT.TXT" || { echo "the program did not start in 60 s"; exit 1; }
     sleep 2
     xdotool windowfocus --sync "$window" 2>/dev/null
     xdotool key "$key"
 fi
 # The batch file ends DOSBox; the whole demo would take 90 s, a stopped one a few.
-for i in $(seq 300); do kill -0 $box 2>/dev/null || break; sleep 0.1; done
-if kill -0 $box 2>/dev/null; then
-    echo "DOSBox still runs 30 s after the break"
+ended() { ! kill -0 $box 2>/dev/null; }
+if ! within 60 ended; then
+    echo "DOSBox still runs 60 s after the break"
     exit 1
 fi
 box=

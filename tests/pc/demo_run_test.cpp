@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "demo.h"
 #include "gfx.h"
 #include "pc.h"
@@ -50,7 +52,16 @@ const scene_expected scenes[] = {
 };
 static_assert(std::size(scenes) == demo_scene_count);
 
-std::string temp_path(const char* name) { return ::testing::TempDir() + "tribute_" + name; }
+// The recordings' files, named for this run of the test: other builds' runs of it on the same machine
+// write theirs in the same temporary folder at the same time. The death tests' children run the test
+// again from its start in a process of their own; they find the parent's name in the environment.
+std::string temp_path(const char* name)
+{
+    constexpr const char* key = "TRIBUTE_DEMO_RUN_TEST_ID";
+    if (std::getenv(key) == nullptr)
+        setenv(key, std::to_string(getpid()).c_str(), 1);
+    return ::testing::TempDir() + "tribute_" + std::getenv(key) + "_" + name;
+}
 
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
@@ -179,10 +190,12 @@ std::vector<std::uint64_t> read_times(const std::string& path)
 TEST(DemoOnPc, WholeRunInVirtualTimeSceneByScene)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Named here, in this process, before the children that write them start.
+    const std::string scenes_path = temp_path("scenes.tpr"), main_path = temp_path("main.tpr");
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EXIT(run_demo(true, temp_path("scenes.tpr")), ::testing::ExitedWithCode(0), ::testing::Eq(""));
+    EXPECT_EXIT(run_demo(true, scenes_path), ::testing::ExitedWithCode(0), ::testing::Eq(""));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_EXIT(run_demo(false, temp_path("main.tpr")), ::testing::ExitedWithCode(0), ::testing::Eq(""));
+    EXPECT_EXIT(run_demo(false, main_path), ::testing::ExitedWithCode(0), ::testing::Eq(""));
     std::vector<std::uint8_t> by_scenes, whole;
     ASSERT_TRUE(pc_read_file(temp_path("scenes.tpr"), by_scenes));
     ASSERT_TRUE(pc_read_file(temp_path("main.tpr"), whole));
@@ -207,6 +220,8 @@ TEST(DemoOnPc, WholeRunInVirtualTimeSceneByScene)
         EXPECT_LE(c.scanouts, s.max_scanouts) << name;
     }
     check_title_card_frames(by_scenes, starts[1], starts[2]);
+    for (const char* name : {"scenes.tpr", "scenes.tpr.scenes", "main.tpr", "main.tpr.scenes"})
+        std::remove(temp_path(name).c_str());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "pc.h"
 #include "vbe.h"
 
@@ -13,7 +15,8 @@ namespace {
 
 TEST(SettingsFileOnPc, TimingsReachTheVbe30Card)
 {
-    const std::string path = ::testing::TempDir() + "tribute_timings.cfg";
+    // Named for this process: other builds' runs of the test share the temporary folder.
+    const std::string path = ::testing::TempDir() + "tribute_timings_" + std::to_string(getpid()) + ".cfg";
     std::FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs("; 800 x 600, 36 MHz\n[800 600]\n1024 800 840 960 '-' NI\n625 600 601 604 '-'\n36.0\n\n# switches\n"

@@ -128,8 +128,9 @@ class Chromium:
                 return answer['result']
             self.events.append(answer)
 
-    def evaluate(self, expression):
-        result = self.call('Runtime.evaluate', {'expression': expression, 'returnByValue': True})
+    def evaluate(self, expression, await_promise=False):
+        result = self.call('Runtime.evaluate', {'expression': expression, 'returnByValue': True,
+                                                'awaitPromise': await_promise})
         if 'exceptionDetails' in result:
             raise RuntimeError('%s: %s' % (expression, result['exceptionDetails']))
         return result['result'].get('value')
@@ -151,12 +152,23 @@ class Chromium:
             time.sleep(interval)
         return None
 
-    def screenshot(self, x, y, width, height):
-        """The page's pixels in the rectangle (CSS pixels at scale 1) as (width, height, RGB bytes)."""
+    def painted(self):
+        """Returns once the page has gone through two animation frames: whatever its layout and scripts
+        changed before the call (a resize and the page's answer to it) is then on the screen."""
+        self.evaluate('new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => done(1))))',
+                      await_promise=True)
+
+    def capture(self, x, y, width, height):
+        """The page's pixels in the rectangle (CSS pixels at scale 1) as a PNG file's bytes, as soon as the
+        browser has them: decoding them here takes long enough for the page to have moved on."""
         shot = self.call('Page.captureScreenshot', {
             'format': 'png', 'clip': {'x': x, 'y': y, 'width': width, 'height': height, 'scale': 1}})
         import base64
-        return png_decode(base64.b64decode(shot['data']))
+        return base64.b64decode(shot['data'])
+
+    def screenshot(self, x, y, width, height):
+        """The page's pixels in the rectangle (CSS pixels at scale 1) as (width, height, RGB bytes)."""
+        return png_decode(self.capture(x, y, width, height))
 
     def complaints(self):
         """Every console error or warning, uncaught exception and failed load the page reported."""

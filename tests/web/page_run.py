@@ -47,10 +47,11 @@ def reference(demo_frames, work):
 
 
 def compare(shot, expected_png, scale):
-    """Pixels of the screenshot that differ from the reference, each reference pixel covering scale x scale."""
+    """Pixels of the screenshot (a PNG file's bytes) that differ from the reference, each reference pixel
+    covering scale x scale."""
     with open(expected_png, 'rb') as f:
         width, height, want = headless.png_decode(f.read())
-    w, h, got = shot
+    w, h, got = headless.png_decode(shot)
     if (w, h) != (width * scale, height * scale):
         return ['size %dx%d, expected %dx%d' % (w, h, width * scale, height * scale)]
     bad = []
@@ -66,6 +67,19 @@ def compare(shot, expected_png, scale):
                     if len(bad) >= 5:
                         return bad
     return bad
+
+
+def fit(browser, scale, bar):
+    """Sets the window to a stage of 800 x 600 times scale and waits, generously, for the page to have
+    fitted the canvas to it and painted that: the window's size takes effect, and the page's answer to it
+    is laid out and painted, frames later, which on a busy machine can be long after the call."""
+    width, height = 800 * scale, 600 * scale
+    browser.viewport(width, height + bar)
+    rect = browser.wait_for('(r => r.width === %d && r.height === %d && r.x === 0 && r.y === 0)'
+                            '(document.getElementById("screen").getBoundingClientRect())' % (width, height), 30)
+    if rect:
+        browser.painted()
+    return bool(rect)
 
 
 def main():
@@ -103,18 +117,26 @@ def main():
                 break
             hold = held - 1 if waiting and ms >= 1000 else None
             if hold is not None and hold not in shots and now - since >= 150 and ms - (now - since) > 400:
-                shot = browser.screenshot(0, 0, 800, 600)
+                # Captured now and decoded after the run: the state read right after the capture
+                # then tells whether the capture fell within the hold.
+                shot = browser.capture(0, 0, 800, 600)
                 still = browser.evaluate(state_js)
                 if still[0] == count and still[1]:
                     shots[hold] = shot
                     if hold == SCALED_HOLD:
-                        browser.viewport(1600, 1200 + bar)
-                        time.sleep(0.2)
-                        shot = browser.screenshot(0, 0, 1600, 1200)
+                        # Shot only once the canvas is laid out and painted at twice the size, and
+                        # kept only if the hold was still on after the shot.
+                        began = time.monotonic()
+                        fitted = fit(browser, 2, bar)
+                        shot = browser.capture(0, 0, 1600, 1200) if fitted else None
                         still = browser.evaluate(state_js)
-                        if still[0] == count and still[1]:
+                        if fitted and still[0] == count and still[1]:
                             scaled = shot
-                        browser.viewport(800, 600 + bar)
+                        print('hold %d at twice the size: canvas fitted %s, shot %.0f ms after the resize, '
+                              'hold still on %s' % (hold, fitted, 1000 * (time.monotonic() - began),
+                                                    still[0] == count and bool(still[1])))
+                        check(fitted, 'the canvas fits a 1600 x 1200 stage at scale 2')
+                        check(fit(browser, 1, bar), 'the canvas is back at scale 1 after the shot at twice the size')
             time.sleep(0.05)
         log = browser.evaluate('(t => ({presents: t.presents, waits: t.waits, origin: t.origin, end: t.end,'
                                ' status: tribute.status, message: document.getElementById("message").textContent,'
@@ -126,7 +148,7 @@ def main():
                                  ' && performance.now() - t.waits[t.waits.length - 4] >= 150'
                                  ' && [document.getElementById("message").textContent,'
                                  ' document.getElementById("again").hidden])(tribute.timing)', 10)
-        replay = browser.screenshot(0, 0, 800, 600) if again else None
+        replay = browser.capture(0, 0, 800, 600) if again else None
         complaints = browser.complaints()
     finally:
         browser.close()
