@@ -53,22 +53,9 @@ c:
 RUN.BAT
 EOC
 
-# Xvfb picks a free display itself and writes its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-for i in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
-for i in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-HOME="$work/home" SDL_AUDIODRIVER=dummy "$dosbox" -conf "$work/dosbox.conf" -noconsole > "$work/dosbox.log" 2>&1 &
-box=$!
-window=
-for i in $(seq 100); do
-    window=$(xdotool search --name DOSBox 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || { echo "no DOSBox window appeared"; exit 1; }
+. "$(dirname "$0")/dosbox_window.sh"
+dosbox_start_xvfb
+dosbox_start_window
 # The first title card fades in from about 0.5 s after the program starts; the key comes during it.
 if [ ! -f "$work/c/BREAKIN.COM" ]; then
     # The shell creates OUT.TXT as it starts the program.
