@@ -36,24 +36,9 @@ status_lines() {
     printf 'MEM > MEM2.TXT\r\n'
     printf 'EXIT\r\n'
 } > "$work/c/RUN.BAT"
-cat > "$work/dosbox.conf" <<EOC
-[sdl]
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=16
-[cpu]
-core=auto
-cycles=max
-[mixer]
-nosound=true
-[autoexec]
-mount c "$work/c"
-c:
-RUN.BAT
-EOC
-
 . "$(dirname "$0")/dosbox_window.sh"
+dosbox_window_conf "" RUN.BAT
+
 dosbox_start_xvfb
 dosbox_start_window
 # The first title card fades in from about 0.5 s after the program starts; the key comes during it.

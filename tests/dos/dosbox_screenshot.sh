@@ -10,25 +10,9 @@ xvfb=
 trap 'kill $box $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 mkdir "$work/c" "$work/home" "$work/captures"
 cp "$program" "$work/c/TRIBUTE.EXE"
-cat > "$work/dosbox.conf" <<EOC
-[sdl]
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=16
-captures=$work/captures
-[cpu]
-core=auto
-cycles=max
-[mixer]
-nosound=true
-[autoexec]
-mount c "$work/c"
-c:
-TRIBUTE > OUT.TXT
-exit
-EOC
 . "$(dirname "$0")/dosbox_window.sh"
+dosbox_window_conf "captures=$work/captures" "TRIBUTE > OUT.TXT
+exit"
 dosbox_start_xvfb
 dosbox_start_window
 # Card 2 holds from about 5.3 s to 7.4 s after the program starts; shots from 3 s to 12 s cover it.

@@ -1,6 +1,28 @@
 # dosbox_window.sh -- sourced by the DOSBox window tests: Xvfb started, and DOSBox started in it until its
-# window shows. The caller sets work (its folder, holding dosbox.conf and home/) and dosbox (the program),
-# and kills $xvfb and $box on its exit.
+# window shows. The caller sets work (its folder, holding c/ and home/) and dosbox (the program), and
+# kills $xvfb and $box on its exit.
+
+# Writes $work/dosbox.conf: an S3 card, 16 MB, the fastest processor, no sound, drive C: from $work/c;
+# $1 adds lines to the [dosbox] section (or is empty), $2 is what the autoexec runs on C:.
+dosbox_window_conf() {
+    cat > "$work/dosbox.conf" <<EOC
+[sdl]
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=16
+$1
+[cpu]
+core=auto
+cycles=max
+[mixer]
+nosound=true
+[autoexec]
+mount c "$work/c"
+c:
+$2
+EOC
+}
 
 # Starts Xvfb on a display it picks itself (it writes the number), exports DISPLAY and waits until the
 # server answers; xvfb holds its process.
