@@ -60,18 +60,7 @@ run_in_dosbox() {
     drive=$(mktemp -d)
     trap 'rm -rf "$drive"' EXIT
     cp "$1" "$drive/TRIBUTE.EXE"
-    # ERRORLEVEL n holds for every status of n or more, and DOSBox makes a line's redirection even when
-    # its condition fails: each line appends its number, and only for exactly n.
-    {
-        printf 'TRIBUTE > OUT.TXT\r\n'
-        n=0
-        while [ $n -lt 255 ]; do
-            printf 'IF ERRORLEVEL %d IF NOT ERRORLEVEL %d ECHO %d>>STATUS.TXT\r\n' $n $((n + 1)) $n
-            n=$((n + 1))
-        done
-        printf 'IF ERRORLEVEL 255 ECHO 255>>STATUS.TXT\r\n'
-        printf 'EXIT\r\n'
-    } > "$drive/RUN.BAT"
+    sh dos/dosbox_batch.sh TRIBUTE > "$drive/RUN.BAT"
     dosbox -c "mount c \"$drive\"" -c "c:" -c "RUN.BAT" -exit > "$drive/dosbox.log" 2>&1 || :
     [ -f "$drive/OUT.TXT" ] && tr -d '\r' < "$drive/OUT.TXT"
     status=$(tr -d '\r\n ' < "$drive/STATUS.TXT" 2>/dev/null || :)

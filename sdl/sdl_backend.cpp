@@ -12,6 +12,7 @@
 #include "sdl_stop.h"
 #include "vga_font_record.h"
 #include "vid.h"
+#include "vid_info_texts.h"
 
 SDL_Surface* screen_surface;
 std::uint32_t sdl_requested_flags;
@@ -28,21 +29,6 @@ namespace {
 // When the surface cannot be written directly (it must be locked, or its rows are padded), the
 // library draws into this block and each present copies it into the locked surface row by row.
 std::uint8_t* shadow_buffer;
-
-char* new_text(std::size_t size)
-{
-    char* p = static_cast<char*>(std::calloc(size, 1));
-    return p;
-}
-
-void free_texts()
-{
-    std::free(vid_info.oem_string);
-    std::free(vid_info.vendor_name);
-    std::free(vid_info.product_name);
-    std::free(vid_info.product_revision);
-    vid_info.oem_string = vid_info.vendor_name = vid_info.product_name = vid_info.product_revision = nullptr;
-}
 
 int init_video()
 {
@@ -89,27 +75,18 @@ int vid_detect()
     char driver[40] = "";
     SDL_VideoDriverName(driver, sizeof driver);
     // An earlier probe's texts are released before the record is cleared, so none is lost.
-    free_texts();
+    vid_free_texts();
     std::memset(&vid_info, 0, sizeof vid_info);
     vid_info.version = 20;
-    vid_info.oem_string = new_text(8);
-    vid_info.vendor_name = new_text(40);
-    vid_info.product_name = new_text(16);
-    vid_info.product_revision = new_text(40);
-    if (vid_info.oem_string)
-        std::snprintf(vid_info.oem_string, 8, "wrapper");
-    if (vid_info.vendor_name)
-        std::snprintf(vid_info.vendor_name, 40, "Simple DirectMedia Layer %u.%u.%u", 1u, 2u, 8u);
-    if (vid_info.product_name)
-        std::snprintf(vid_info.product_name, 16, "www.libsdl.org/");
-    if (vid_info.product_revision)
-        std::snprintf(vid_info.product_revision, 40, "%s", driver);
+    char vendor[vid_vendor_name_size];
+    std::snprintf(vendor, sizeof vendor, "Simple DirectMedia Layer %u.%u.%u", 1u, 2u, 8u);
+    vid_set_texts("wrapper", vendor, "www.libsdl.org/", driver);
     std::memcpy(vid_info.signature, "SDL", 4);
     vid_info.memory_kb = info ? info->video_mem : 0;
     if (shows_nothing_unasked(driver)) {
         std::printf("Unable to init SDL: no display found (SDL chose its \"%s\" driver, which shows nothing); "
                     "SDL_VIDEODRIVER=dummy runs without a display\n", driver);
-        free_texts();
+        vid_free_texts();
         SDL_Quit();
         return 1;
     }
@@ -199,7 +176,7 @@ void vid_shutdown()
     std::free(shadow_buffer);
     shadow_buffer = nullptr;
     back_buffer = nullptr;
-    free_texts();
+    vid_free_texts();
 }
 
 vid_font vid_select_font(std::uint8_t width, std::uint8_t height)

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "vid.h"
+
 struct SDL_Surface;
 
 // The surface SDL_SetVideoMode returned, held from vid_set_mode to vid_shutdown; SDL owns it.
@@ -32,7 +34,7 @@ void vbe_bios_set_mode(std::uint8_t mode);
 void vbe_set_bank(std::uint16_t bank);
 void vbe_wait_retrace();
 char* vbe_copy_real_string(std::uint16_t segment, std::uint16_t offset);
-int vbe_set_mode(std::uint16_t mode, const void* crtc);
+int vbe_set_mode(std::uint16_t mode, const crtc_block* crtc);
 std::uint16_t vbe_find_mode(std::uint16_t width, std::uint16_t height, std::uint16_t bpp);
 int vbe_get_mode_info(std::uint16_t mode, std::uint8_t* destination);
 // segment x 16 + offset, 0 when both are 0.

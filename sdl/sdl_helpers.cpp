@@ -13,7 +13,7 @@ void vid_wait_display_blank() {}
 int vid_cpuid_present() { return 0; }
 int vid_cpuid_features(std::uint32_t&, std::uint32_t&) { return 0; }
 char* vbe_copy_real_string(std::uint16_t, std::uint16_t) { return nullptr; }
-int vbe_set_mode(std::uint16_t, const void*) { return 0; }
+int vbe_set_mode(std::uint16_t, const crtc_block*) { return 0; }
 std::uint16_t vbe_find_mode(std::uint16_t, std::uint16_t, std::uint16_t) { return 0; }
 int vbe_get_mode_info(std::uint16_t, std::uint8_t*) { return 0; }
 

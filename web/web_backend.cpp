@@ -11,6 +11,7 @@
 
 #include "vga_font_record.h"
 #include "vid.h"
+#include "vid_info_texts.h"
 #include "web_pace.h"
 
 std::uint32_t web_palette[256];
@@ -129,17 +130,6 @@ bool mode_open;
 bool palette_changed;  // a palette write since the last paint
 web_pace pace;
 
-char* new_text(std::size_t size) { return static_cast<char*>(std::calloc(size, 1)); }
-
-void free_texts()
-{
-    std::free(vid_info.oem_string);
-    std::free(vid_info.vendor_name);
-    std::free(vid_info.product_name);
-    std::free(vid_info.product_revision);
-    vid_info.oem_string = vid_info.vendor_name = vid_info.product_name = vid_info.product_revision = nullptr;
-}
-
 void free_frames()
 {
     std::free(rgba_pixels);
@@ -192,23 +182,16 @@ int vid_detect()
 {
     if (!js_probe())
         return vid_detect_call_failed;
-    free_texts();
+    vid_free_texts();
     std::memset(&vid_info, 0, sizeof vid_info);
     // Below 3.0, as the SDL back-end reports: a canvas has no CRTC timings.
     vid_info.version = 20;
-    vid_info.oem_string = new_text(8);
-    vid_info.vendor_name = new_text(40);
-    vid_info.product_name = new_text(16);
-    vid_info.product_revision = new_text(40);
-    if (vid_info.oem_string)
-        std::snprintf(vid_info.oem_string, 8, "canvas");
-    if (vid_info.vendor_name)
-        std::snprintf(vid_info.vendor_name, 40, "emscripten %d.%d.%d", __EMSCRIPTEN_major__, __EMSCRIPTEN_minor__,
-                      __EMSCRIPTEN_tiny__);
-    if (vid_info.product_name)
-        std::snprintf(vid_info.product_name, 16, "2D context");
-    if (vid_info.product_revision)
-        js_user_agent(vid_info.product_revision, 40);
+    char vendor[vid_vendor_name_size];
+    std::snprintf(vendor, sizeof vendor, "emscripten %d.%d.%d", __EMSCRIPTEN_major__, __EMSCRIPTEN_minor__,
+                  __EMSCRIPTEN_tiny__);
+    char agent[vid_product_revision_size];
+    js_user_agent(agent, int(sizeof agent));
+    vid_set_texts("canvas", vendor, "2D context", agent);
     std::memcpy(vid_info.signature, "WEB", 4);
     // The memory the canvas holds for the preset mode's RGBA pixels.
     vid_info.memory_kb = 800u * 600u * 4u / 1024u;
@@ -289,7 +272,7 @@ void vid_shutdown()
 {
     js_close();
     free_frames();
-    free_texts();
+    vid_free_texts();
 }
 
 vid_font vid_select_font(std::uint8_t width, std::uint8_t height) { return vga_font_record(width, height); }

@@ -36,50 +36,11 @@ status_lines() {
     printf 'MEM > MEM2.TXT\r\n'
     printf 'EXIT\r\n'
 } > "$work/c/RUN.BAT"
-cat > "$work/dosbox.conf" <<EOC
-[sdl]
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=16
-[cpu]
-core=auto
-cycles=max
-[mixer]
-nosound=true
-[autoexec]
-mount c "$work/c"
-c:
-RUN.BAT
-EOC
+. "$(dirname "$0")/dosbox_window.sh"
+dosbox_window_conf "" RUN.BAT
 
-# Each wait for the programs to come up is on what they show, bounded generously by the clock: on a busy
-# machine Xvfb and DOSBox take seconds to start.
-within() {  # within SECONDS COMMAND...: true as soon as COMMAND is, false once SECONDS have passed
-    limit=$(($(date +%s) + $1))
-    shift
-    until "$@"; do
-        [ "$(date +%s)" -lt "$limit" ] || return 1
-        sleep 0.1
-    done
-}
-# Xvfb picks a free display itself and writes its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-within 60 test -s "$work/display" || { echo "Xvfb gave no display in 60 s"; cat "$work/xvfb.log"; exit 1; }
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
-answers() { xdpyinfo > /dev/null 2>&1; }
-within 60 answers || { echo "Xvfb does not answer on $DISPLAY"; exit 1; }
-HOME="$work/home" SDL_AUDIODRIVER=dummy "$dosbox" -conf "$work/dosbox.conf" -noconsole > "$work/dosbox.log" 2>&1 &
-box=$!
-window=
-shown() {
-    window=$(xdotool search --name DOSBox 2>/dev/null | head -1)
-    [ -n "$window" ] || ! kill -0 $box 2>/dev/null
-}
-within 60 shown
-[ -n "$window" ] || { echo "no DOSBox window appeared"; cat "$work/dosbox.log"; exit 1; }
+dosbox_start_xvfb
+dosbox_start_window
 # The first title card fades in from about 0.5 s after the program starts; the key comes during it.
 if [ ! -f "$work/c/BREAKIN.COM" ]; then
     # The shell creates OUT.TXT as it starts the program.
@@ -89,8 +50,8 @@ if [ ! -f "$work/c/BREAKIN.COM" ]; then
     xdotool key "$key"
 fi
 # The batch file ends DOSBox; the whole demo would take 90 s, a stopped one a few.
-ended() { ! kill -0 $box 2>/dev/null; }
-if ! within 60 ended; then
+dosbox_ended() { ! kill -0 $box 2>/dev/null; }
+if ! within 60 dosbox_ended; then
     echo "DOSBox still runs 60 s after the break"
     exit 1
 fi

@@ -16,18 +16,8 @@ for s in "$@"; do
     case $s in file.*=*) name=${s#file.}; cp "${name#*=}" "$work/c/${name%%=*}" ;; esac
 done
 
-# The exact status: ERRORLEVEL n holds for every status of n or more. A redirection is made even when
-# the condition fails, so each line appends its number only when the status is exactly n.
-{
-    printf 'PROG > OUT.TXT\r\n'
-    n=0
-    while [ $n -lt 255 ]; do
-        printf 'IF ERRORLEVEL %d IF NOT ERRORLEVEL %d ECHO %d>>STATUS.TXT\r\n' $n $((n + 1)) $n
-        n=$((n + 1))
-    done
-    printf 'IF ERRORLEVEL 255 ECHO 255>>STATUS.TXT\r\n'
-    printf 'EXIT\r\n'
-} > "$work/c/RUN.BAT"
+# The program's output in OUT.TXT and its exact exit status in STATUS.TXT.
+sh "$(dirname "$0")/../../dos/dosbox_batch.sh" PROG > "$work/c/RUN.BAT"
 
 # Settings grouped by section; every run has the same processor and sound off.
 settings="dosbox.memsize=16 cpu.core=auto cpu.cycles=max mixer.nosound=true sblaster.sbtype=none

@@ -4,44 +4,17 @@
 # one of them equals the expected frame pixel for pixel.
 set -u
 dosbox=$1 program=$2 expected=$3
-display=:$(( 600 + $$ % 300 ))
 work=$(mktemp -d)
 box=
 xvfb=
 trap 'kill $box $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 mkdir "$work/c" "$work/home" "$work/captures"
 cp "$program" "$work/c/TRIBUTE.EXE"
-cat > "$work/dosbox.conf" <<EOC
-[sdl]
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=16
-captures=$work/captures
-[cpu]
-core=auto
-cycles=max
-[mixer]
-nosound=true
-[autoexec]
-mount c "$work/c"
-c:
-TRIBUTE > OUT.TXT
-exit
-EOC
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for i in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-HOME="$work/home" SDL_AUDIODRIVER=dummy "$dosbox" -conf "$work/dosbox.conf" -noconsole > "$work/dosbox.log" 2>&1 &
-box=$!
-window=
-for i in $(seq 100); do
-    window=$(xdotool search --name DOSBox 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || { echo "no DOSBox window appeared"; exit 1; }
+. "$(dirname "$0")/dosbox_window.sh"
+dosbox_window_conf "captures=$work/captures" "TRIBUTE > OUT.TXT
+exit"
+dosbox_start_xvfb
+dosbox_start_window
 # Card 2 holds from about 5.3 s to 7.4 s after the program starts; shots from 3 s to 12 s cover it.
 sleep 3
 best=none
