@@ -144,11 +144,21 @@ def main():
         failures.append("QEMU did not open its sockets")
     else:
         pending = b""
+        # The host empties the keyboard buffer after its last line, so a key sent as that line arrives
+        # may be thrown away on a slow machine: the key is pressed again every second until QEMU ends.
+        key_pressed = False
         while True:
-            serial.settimeout(max(0.1, deadline - time.monotonic()))
+            left = deadline - time.monotonic()
+            serial.settimeout(max(0.1, min(left, 1.0) if key_pressed else left))
             try:
                 data = serial.recv(4096)
             except socket.timeout:
+                if key_pressed and time.monotonic() < deadline:
+                    try:
+                        qmp.command("send-key", keys=[{"type": "qcode", "data": "spc"}])
+                    except (OSError, EOFError):
+                        break  # QEMU has just ended
+                    continue
                 failures.append(f"no end within {args.timeout:.0f} s")
                 break
             if not data:
@@ -167,6 +177,7 @@ def main():
                     dumps.append(path)
                 if args.restart and line.startswith("The computer may be switched off"):
                     qmp.command("send-key", keys=[{"type": "qcode", "data": "spc"}])
+                    key_pressed = True
         if pending:
             lines.append((time.monotonic() - start, pending.decode("latin-1")))
     if process.poll() is None:
