@@ -54,28 +54,12 @@ std::string temp_name_for(const std::string& path)
     return dir + "." + base + ".part-" + std::to_string(getpid());
 }
 
-bool write_all(int fd, const std::uint8_t* bytes, std::size_t n, std::string& error)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, bytes, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            error = std::strerror(errno);
-            return false;
-        }
-        bytes += w;
-        n -= std::size_t(w);
-    }
-    return true;
-}
-
-// Hands the pages over by reference: the reader copies them out of this process's memory.
-bool splice_all(int fd, const std::uint8_t* bytes, std::size_t n, std::string& error)
+// Writes all n bytes; by reference (vmsplice) the reader copies the pages out of this process's memory.
+bool hand_over(int fd, const std::uint8_t* bytes, std::size_t n, bool by_reference, std::string& error)
 {
     while (n > 0) {
         iovec v{const_cast<std::uint8_t*>(bytes), n};
-        const ssize_t w = ::vmsplice(fd, &v, 1, 0);
+        const ssize_t w = by_reference ? ::vmsplice(fd, &v, 1, 0) : ::write(fd, bytes, n);
         if (w < 0) {
             if (errno == EINTR)
                 continue;
@@ -330,13 +314,12 @@ bool video_encoder_write(video_encoder& v, std::string& error)
 {
     video_buffer& b = v.ring[v.current];
     std::string why;
-    bool ok = v.splice ? splice_all(v.out_fd, b.bytes.get(), v.frame_bytes, why)
-                       : write_all(v.out_fd, b.bytes.get(), v.frame_bytes, why);
+    bool ok = hand_over(v.out_fd, b.bytes.get(), v.frame_bytes, v.splice, why);
     if (!ok && v.splice && why == std::strerror(EINVAL)) {
         // Not a pipe after all: plain writes.
         v.splice = false;
         why.clear();
-        ok = write_all(v.out_fd, b.bytes.get(), v.frame_bytes, why);
+        ok = hand_over(v.out_fd, b.bytes.get(), v.frame_bytes, false, why);
     }
     if (!ok && v.pid >= 0) {
         // ffmpeg has gone: what it said is the reason.
