@@ -1,9 +1,10 @@
 #!/bin/sh
 # dev.sh -- set-up, build and run on a Debian 12 machine.
-#   ./dev.sh run [sdl|pc|dos|boot|web] installs what that program needs, builds a release build
+#   ./dev.sh run [sdl|pc|dos|boot|web|win] installs what that program needs, builds a release build
 #                               (build/release) and runs the demo in a window: tribute-sdl (default),
 #                               tribute-pc (the simulated PC), tribute.exe in DOSBox, or the boot disk
-#                               tribute.img in QEMU; web serves tribute-web's page on 127.0.0.1
+#                               tribute.img in QEMU; web serves tribute-web's page on 127.0.0.1; win
+#                               runs tribute-sdl.exe under wine
 #   ./dev.sh video [ARGS]       installs what it needs, builds a release build and runs tribute-video:
 #                               the demo as a video file (default demo.mp4), e.g. ./dev.sh video --lossless demo.mkv
 #   ./dev.sh test               installs everything, builds and runs the whole test suite through CTest
@@ -11,11 +12,13 @@ set -eu
 cd "$(dirname "$0")"
 
 # Debian packages: what every build needs, what tribute.exe and DOSBox add, what the boot disk in QEMU
-# adds, what tribute-web adds, and what the tests add.
+# adds, what tribute-web adds, what tribute-sdl.exe for Windows adds (and its SDL's source packages,
+# which dpkg-source unpacks), and what the tests add.
 build_packages="g++ cmake ninja-build pkg-config libsdl1.2-compat-dev zlib1g-dev"
 dos_packages="nasm g++-multilib dosbox"
 boot_packages="qemu-system-x86 qemu-system-gui python3"
 web_packages="emscripten python3"
+win_packages="g++-mingw-w64-x86-64-win32 wine wine64 dpkg-dev evilwm"
 test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool
 imagemagick ffmpeg valgrind chromium"
 
@@ -83,8 +86,12 @@ run)
     dos) need_display dos; install_missing $build_packages $dos_packages; switch=-DTRIBUTE_DOS=ON ;;
     boot) install_missing $build_packages $dos_packages $boot_packages; switch=-DTRIBUTE_DOS=ON ;;
     web) install_missing $build_packages $web_packages; switch=-DTRIBUTE_WEB=ON ;;
+    win)
+        need_display win; install_missing $build_packages $win_packages; sh win/fetch_sdl.sh
+        switch=-DTRIBUTE_WIN=ON
+        ;;
     *)
-        echo "usage: ./dev.sh run [sdl|pc|dos|boot|web]" >&2
+        echo "usage: ./dev.sh run [sdl|pc|dos|boot|web|win]" >&2
         exit 2
         ;;
     esac
@@ -116,6 +123,13 @@ run)
         echo "tribute-web: http://127.0.0.1:$port/ (Ctrl+C stops the server)"
         exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/release/web
         ;;
+    win)
+        # A wine prefix of the build's own, so that the user's is left as it is; no prompt to
+        # install .NET or Gecko, which the program does not use.
+        cmake --build build/release --target tribute_win
+        export WINEPREFIX="$PWD/build/release/wine-prefix" WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+        exec wine build/release/win/tribute-sdl.exe
+        ;;
     esac
     ;;
 video)
@@ -127,7 +141,8 @@ video)
     exec ./build/release/tribute-video "$@"
     ;;
 test)
-    install_missing $build_packages $dos_packages $boot_packages $web_packages $test_packages
+    install_missing $build_packages $dos_packages $boot_packages $web_packages $win_packages $test_packages
+    sh win/fetch_sdl.sh
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON
     cmake --build build/test
     ctest --test-dir build/test --output-on-failure -j "$jobs"
@@ -136,9 +151,9 @@ test)
     # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, but for those that
     # do not change under them: the DOSBox runs and the DOS build's check (tribute.exe is built for
     # DOS either way), the QEMU runs of the boot disk, the X-window screenshots and timings, the
-    # generator comparisons and the video export.
-    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video'
-    cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF
+    # generator comparisons, the video export and tribute-sdl.exe under wine (built by mingw-w64 either way).
+    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|win\.'
+    cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF -DTRIBUTE_WIN=OFF
     cmake --build build/sanitize
     echo "Under the sanitizers, these tests are left out:" \
         $(ctest --test-dir build/sanitize -N -R "$left_out" | sed -n 's/^ *Test *#[0-9]*: //p')
@@ -146,7 +161,7 @@ test)
         ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E "$left_out"
     ;;
 *)
-    echo "usage: ./dev.sh run [sdl|pc|dos|boot|web] | ./dev.sh video [ARGS] | ./dev.sh test" >&2
+    echo "usage: ./dev.sh run [sdl|pc|dos|boot|web|win] | ./dev.sh video [ARGS] | ./dev.sh test" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,7 @@
 // sdl_backend.h -- the SDL back-end's own state and the VESA-side operations it carries with no work.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vid.h"
@@ -18,6 +19,11 @@ extern std::uint32_t sdl_requested_flags;
 // sdl_copy_rows, row by row at the surface's pitch, under a lock.
 bool sdl_surface_is_direct(const SDL_Surface* surface);
 void sdl_copy_rows(const std::uint8_t* from, SDL_Surface* to);
+
+// Whether SDL started on no display that shows the window, with the cause in why; a driver the user
+// asked for by name (SDL_VIDEODRIVER) always counts as shown. The probe fails then, as with no SDL.
+// The platform's own check: sdl_display.cpp (SDL's fallback drivers), sdl_display_windows.cpp.
+bool sdl_display_missing(const char* driver, char* why, std::size_t size);
 
 // The VESA back-end's library-wide state; it stays 0 under SDL.
 extern std::uint32_t vbe_bank_size;
