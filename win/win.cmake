@@ -18,6 +18,7 @@ if(TRIBUTE_WIN)
   endif()
   include(ExternalProject)
   set(TRIBUTE_WIN_DIR ${CMAKE_BINARY_DIR}/win CACHE INTERNAL "where tribute-sdl.exe and its DLLs are built")
+  set(TRIBUTE_WIN_STANDIN ${CMAKE_BINARY_DIR}/win-build/standin/SDL.dll CACHE INTERNAL "the tests' timing SDL.dll")
   set(win_prefix ${CMAKE_BINARY_DIR}/win-sdl)
   set(win_toolchain -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/win/mingw64.cmake -DCMAKE_BUILD_TYPE=Release
                     -DCMAKE_INSTALL_PREFIX=${win_prefix})
@@ -44,6 +45,7 @@ if(TRIBUTE_WIN)
     BINARY_DIR ${CMAKE_BINARY_DIR}/win-build
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/win/mingw64.cmake -DCMAKE_BUILD_TYPE=Release
                -DTRIBUTE_WIN_SDL=${win_prefix} -DTRIBUTE_WIN_OUTPUT=${TRIBUTE_WIN_DIR}
+               -DTRIBUTE_WIN_TESTS=${TRIBUTE_TESTS}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${TRIBUTE_WIN_DIR}/tribute-sdl.exe ${TRIBUTE_WIN_DIR}/SDL.dll ${TRIBUTE_WIN_DIR}/SDL2.dll)
