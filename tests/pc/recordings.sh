@@ -1,7 +1,8 @@
 #!/bin/sh
-# The recordings under real use: tribute-pc on a full device, past a file size limit and stopped by
-# SIGINT and SIGTERM in real time; pc_frames on damaged files, on outputs it cannot write and on
-# arguments it does not take; pc_video.sh when its reader fails.
+# The recordings under real use: tribute-pc on a full device, past a file size limit, into pipes whose
+# reader never comes or goes early, under names as long as a folder takes and stopped by the signals
+# that end a run in real time; pc_frames on damaged files, on outputs it cannot write and on arguments
+# it does not take; pc_video.sh when its reader fails.
 #   recordings.sh TRIBUTE_PC PC_FRAMES PC_VIDEO_SH
 set -u
 binary=$1 frames=$2 video=$3
@@ -88,25 +89,63 @@ fi
 # tribute-pc: a recording it cannot write whole is reported with a failure status.
 expect "tribute-pc to a full device" 1 "tribute-pc: cannot write the recording /dev/full: No space left on device; it is cut short" \
     env TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD=/dev/full "$binary"
-mkdir "$work/limited"
-echo "an older recording" >"$work/limited/run.tpr"
-expect "tribute-pc past a file size limit" 1 "cannot write the recording $work/limited/run.tpr: File too large; nothing of it was kept" \
-    sh -c 'trap "" XFSZ; ulimit -f 2000; exec env TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD="$1" "$0"' \
-    "$binary" "$work/limited/run.tpr"
-[ "$(ls "$work/limited")" = run.tpr ] || fail "files left beside the recording: $(ls "$work/limited")"
-[ "$(cat "$work/limited/run.tpr")" = "an older recording" ] || fail "the older recording was changed"
+# Past a file size limit, whether the caller ignores SIGXFSZ or leaves it to end the process.
+for xfsz in ignore default; do
+    mkdir "$work/limited_$xfsz"
+    echo "an older recording" >"$work/limited_$xfsz/run.tpr"
+    expect "tribute-pc past a file size limit, SIGXFSZ $xfsz" 1 \
+        "cannot write the recording $work/limited_$xfsz/run.tpr: File too large; nothing of it was kept" \
+        sh -c 'ulimit -f 2000; exec env --"$2"-signal=XFSZ TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD="$1" "$0"' \
+        "$binary" "$work/limited_$xfsz/run.tpr" "$xfsz"
+    [ "$(ls "$work/limited_$xfsz")" = run.tpr ] || fail "SIGXFSZ $xfsz: files left beside the recording: $(ls "$work/limited_$xfsz")"
+    [ "$(cat "$work/limited_$xfsz/run.tpr")" = "an older recording" ] || fail "SIGXFSZ $xfsz: the older recording was changed"
+done
 
-# A run in real time stopped by a signal leaves the recording of what it showed until then.
-for signal in INT:130 TERM:143; do
-    expected=${signal#*:} signal=${signal%:*}
+# Into a pipe: read whole, read by a reader that goes early, and with no reader at all.
+mkfifo "$work/read_whole" "$work/read_early" "$work/read_never"
+cat "$work/read_whole" >"$work/through_pipe.tpr" &
+reader=$!
+expect "tribute-pc into a pipe read whole" 0 "" \
+    env TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD="$work/read_whole" "$binary"
+wait "$reader"
+expect "the recording that came through the pipe" 0 "" "$frames" "$work/through_pipe.tpr" summary
+head -c 1000 "$work/read_early" >/dev/null &
+expect "tribute-pc into a pipe whose reader goes early" 1 \
+    "tribute-pc: cannot write the recording $work/read_early: Broken pipe; it is cut short" \
+    env TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD="$work/read_early" "$binary"
+expect "tribute-pc into a pipe nobody reads" 2 \
+    "tribute-pc: cannot create the recording $work/read_never: no program opened the pipe to read it within 10 s" \
+    timeout 60 env TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD="$work/read_never" "$binary"
+
+# Names as long as the folder takes: the temporary name beside them must fit too.
+for length in 254 255; do
+    mkdir "$work/long_$length"
+    long_name=$(printf "%${length}s" "" | tr ' ' n)
+    expect "a recording named with $length characters" 0 "" \
+        env TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD="$work/long_$length/$long_name" "$binary"
+    [ "$(ls "$work/long_$length")" = "$long_name" ] || fail "$length characters: the folder holds $(ls "$work/long_$length")"
+    expect "the recording named with $length characters" 0 "" "$frames" "$work/long_$length/$long_name" summary
+done
+
+# A run in real time stopped by a signal leaves the recording of what it showed until then; the four
+# runs side by side. SIGQUIT's default action writes no core file here.
+ulimit -c 0
+stopping="HUP:129 INT:130 TERM:143 QUIT:131"
+for signal in $stopping; do
+    signal=${signal%:*}
     mkdir "$work/$signal"
-    # A shell starts background programs with SIGINT ignored: env gives the program the default back.
+    # A shell starts background programs with SIGINT and SIGQUIT ignored: env gives the defaults back.
     TRIBUTE_PC_CLOCK=real TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD="$work/$signal/run.tpr" \
-        env --default-signal=INT,TERM "$binary" >/dev/null 2>"$work/$signal/err" &
-    pid=$!
-    sleep 3
-    kill -"$signal" "$pid"
-    wait "$pid"
+        env --default-signal=HUP,INT,TERM,QUIT "$binary" >/dev/null 2>"$work/$signal/err" &
+    echo $! >"$work/$signal.pid"
+done
+sleep 3
+for signal in $stopping; do
+    kill -"${signal%:*}" "$(cat "$work/${signal%:*}.pid")"
+done
+for signal in $stopping; do
+    expected=${signal#*:} signal=${signal%:*}
+    wait "$(cat "$work/$signal.pid")"
     status=$?
     [ "$status" -eq "$expected" ] || fail "SIG$signal: status $status, expected $expected"
     [ "$(ls "$work/$signal")" = "err
