@@ -60,6 +60,22 @@ for command in summary size "raw 70"; do
 done
 expect "png to a missing folder" 1 "cannot write $work/missing/scanout_000000.png" "$frames" "$work/sound.tpr" png "$work/missing"
 grep -q "0 PNG files" "$work/err" || fail "png to a missing folder counted files: $(cat "$work/err")"
+# A disk that fills (here a file size limit, whether or not the caller ignores SIGXFSZ) leaves an
+# older picture as it was and no part of a new one under any name. The messages go through a pipe,
+# which the limit does not stop.
+for xfsz in ignore default; do
+    mkdir "$work/png_$xfsz" "$work/png_$xfsz/older" "$work/png_$xfsz/new"
+    echo "an older picture" >"$work/png_$xfsz/older/scanout_000000.png"
+    for folder in older new; do
+        expect "png onto a full disk, into a folder with $folder pictures, SIGXFSZ $xfsz" 1 \
+            "cannot write $work/png_$xfsz/$folder/scanout_000000.png: File too large" \
+            sh -c '{ (ulimit -f 0; exec env --"$3"-signal=XFSZ "$0" "$1" png "$2"); echo $? >"$4"; } 2>&1 | cat >&2
+                   exit "$(cat "$4")"' "$frames" "$work/sound.tpr" "$work/png_$xfsz/$folder" "$xfsz" "$work/png_status"
+    done
+    [ "$(ls -A "$work/png_$xfsz/older")" = scanout_000000.png ] && [ -z "$(ls -A "$work/png_$xfsz/new")" ] ||
+        fail "SIGXFSZ $xfsz: files left by a failed png: $(ls -A "$work/png_$xfsz/older" "$work/png_$xfsz/new" | tr '\n' ' ')"
+    [ "$(cat "$work/png_$xfsz/older/scanout_000000.png")" = "an older picture" ] || fail "SIGXFSZ $xfsz: the older picture was changed"
+done
 expect "png of scanouts the recording lacks" 1 "holds no scanout numbered 5 to 9" "$frames" "$work/sound.tpr" png "$work" 5 9
 expect "png of both scanouts" 0 "2 PNG files" "$frames" "$work/sound.tpr" png "$work" 0 1
 for range in "x" "1 x" "-1" "2 1" "4294967296" "1 2 3"; do
@@ -84,6 +100,18 @@ EOF
     [ -e "$work/v.mp4" ] && fail "pc_video.sh left a video made from a failed read"
     expect "pc_video.sh with a damaged recording" 1 "damaged recording" sh "$video" "$frames" "$work/flipped_middle.tpr" "$work/v.mp4" 10
     expect "pc_video.sh with a sound recording" 0 "" sh "$video" "$frames" "$work/sound.tpr" "$work/v.mp4" 10
+    # A failure leaves an older video of that name as it was, and nothing beside it.
+    mkdir "$work/videos"
+    echo "an older video" >"$work/videos/old.mp4"
+    expect "pc_video.sh over an older video at 0 frames a second" 1 "no video made" \
+        sh "$video" "$frames" "$work/sound.tpr" "$work/videos/old.mp4" 0
+    expect "pc_video.sh over an older video with a failing reader" 1 "could not turn" \
+        sh "$video" "$work/failing_frames" "$work/sound.tpr" "$work/videos/old.mp4" 10
+    [ "$(ls -A "$work/videos")" = old.mp4 ] || fail "pc_video.sh left beside the video: $(ls -A "$work/videos" | tr '\n' ' ')"
+    [ "$(cat "$work/videos/old.mp4")" = "an older video" ] || fail "pc_video.sh changed the older video"
+    expect "pc_video.sh replacing an older video" 0 "" sh "$video" "$frames" "$work/sound.tpr" "$work/videos/old.mp4" 10
+    [ "$(ls -A "$work/videos")" = old.mp4 ] && [ "$(head -c 8 "$work/videos/old.mp4" | tail -c 4)" = ftyp ] ||
+        fail "pc_video.sh did not replace the older video: $(ls -A "$work/videos" | tr '\n' ' ')"
 fi
 
 # tribute-pc: a recording it cannot write whole is reported with a failure status.
