@@ -7,9 +7,10 @@
 // The signal that asked the run to stop, 0 while none did.
 extern volatile std::sig_atomic_t sdl_stop_signal;
 
-// Catches SIGINT and SIGTERM into sdl_stop_signal, without restarting the sleep they interrupt.
-// tribute-sdl calls it before SDL starts, so that SDL leaves the two signals to it. On Windows it
-// catches the console's events into sdl_stop_signal instead.
+// Catches SIGINT and SIGTERM into sdl_stop_signal, without restarting the sleep they interrupt; a
+// signal the process was started with ignored stays ignored. tribute-sdl calls it before SDL starts,
+// so that SDL leaves the two signals to it. On Windows it catches the console's events into
+// sdl_stop_signal instead.
 void sdl_catch_stop_signals();
 // The name of the stop sdl_stop_signal holds, for the closing line ("SIGINT", "Ctrl+C"), and the
 // status the process ends with after it (128 + the signal's number; 130 for the console's events).
