@@ -49,7 +49,7 @@ rm -f "$dist"/tribute-*.zip "$dist"/tribute_*.deb "$dist/SHA256SUMS"
 # fix_tree DIR -- the modes and times every entry of a packed tree gets.
 fix_tree() {
     find "$1" -type d -exec chmod 0755 {} +
-    find "$1" -type f -exec chmod go-w,u+rw,a+r {} +
+    find "$1" -type f -exec chmod 0644 {} +
     find "$1" -exec touch -h -d "@$epoch" {} +
 }
 
