@@ -9,6 +9,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'web'))
 import headless  # noqa: E402
+import page_layout  # noqa: E402
 import page_run  # noqa: E402
 
 CARD_PRESENT = 2   # title card 2 is the demo's third present; its hold follows it
@@ -26,20 +27,18 @@ def main():
     browser = headless.Chromium()
     shot = None
     try:
-        browser.viewport(800, 670)
+        browser.viewport(800, 600)
         browser.navigate(server.url('/'))
         started = browser.wait_for('window.tribute && tribute.timing && tribute.timing.origin !== null', 30)
-        bar = browser.evaluate('innerHeight - document.getElementById("stage").clientHeight')
-        browser.viewport(800, 600 + bar)
-        browser.wait_for('(r => r.width === 800 && r.height === 600 && r.x === 0 && r.y === 0)'
-                         '(document.getElementById("screen").getBoundingClientRect())', 10)
+        # The page frames the lit screen at scale 1 in an 800 x 600 window.
+        rect = page_run.fit(browser, 1) or [0, 0]
         # The card's hold in progress, well inside it: the screenshot falls within the hold.
         hold_js = ('(t => t.waiting && t.waits.filter((v, i) => i %% 4 == 2 && v >= 1000).length == %d'
                    ' && performance.now() - t.waits[t.waits.length - 4] >= 150'
                    ' && t.waits[t.waits.length - 2] - (performance.now() - t.waits[t.waits.length - 4]) > 400)'
                    '(tribute.timing)' % (ordinal + 1))
         if browser.wait_for(hold_js, 60):
-            shot = browser.capture(0, 0, 800, 600)
+            shot = browser.capture(rect[0], rect[1], *page_layout.LIT)
             if not browser.evaluate(hold_js.replace('> 400', '> 0')):
                 shot = None
         complaints = browser.complaints()
