@@ -104,7 +104,8 @@ int vid_set_mode(const char* settings_path)
         return vid_mode_no_display;
     vid_settings.use_crtc = 1;
     crtc_block unused;
-    // vid_info.version is 20, below 3.0, so the reader leaves use_crtc at 0 and builds no timings.
+    // vid_info.version is 20, below 3.0, so the reader leaves use_crtc at 0; the timings it builds into
+    // the block whenever the file was read go unused here.
     const int result = vid_read_settings(settings_path, unused);
     vid_settings.use_mtrr_wc = 0;
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && init_video() != 0)
