@@ -65,6 +65,23 @@ TEST_F(Screen, InitLeavesClearedModeFontAndCursorWithoutPresent)
     EXPECT_EQ(cursor_y, 0);
 }
 
+// The request written out once, against the mode every form of the demo is drawn in.
+TEST(ScreenInit, RequestIs800By600By8BitsInAWindowWithRetraceWaits)
+{
+    vid_settings = {};
+    vid_settings.mode = 0x1234;
+    vid_settings.frame_size = 7;
+    gfx_request_mode();
+    EXPECT_EQ(vid_settings.width, 800);
+    EXPECT_EQ(vid_settings.height, 600);
+    EXPECT_EQ(vid_settings.bpp, 8);
+    EXPECT_EQ(vid_settings.use_lfb, 0);
+    EXPECT_EQ(vid_settings.use_vsync, 1);
+    EXPECT_EQ(vid_settings.use_mtrr_wc, 0);
+    EXPECT_EQ(vid_settings.mode, 0x1234);   // the fields the mode set fills are left alone
+    EXPECT_EQ(vid_settings.frame_size, 7u);
+}
+
 struct fill_case {
     int x, y, w, h;
     int x1, y1, x2, y2;   // x2 < x1: nothing drawn

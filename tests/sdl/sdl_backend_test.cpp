@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx.h"
 #include "sdl_backend.h"
 #include "vga_fonts.h"
 #include "vid.h"
@@ -20,11 +21,7 @@ protected:
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(vid_detect(), 0);
-        vid_settings.width = 800;
-        vid_settings.height = 600;
-        vid_settings.bpp = 8;
-        vid_settings.use_lfb = 0;
-        vid_settings.use_vsync = 1;
+        gfx_request_mode();
         vid_settings.use_mtrr_wc = 1;
         vid_settings.mode = 0x1234;
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "demo.h"
+#include "gfx.h"
 #include "sdl_backend.h"
 #include "sdl_calls.h"
 #include "sdl_pacing.h"
@@ -257,10 +258,7 @@ protected:
         sdl_flips.clear();
         sdl_set_colors_at.clear();
         ASSERT_EQ(vid_detect(), 0);
-        vid_settings.width = 800;
-        vid_settings.height = 600;
-        vid_settings.bpp = 8;
-        vid_settings.use_vsync = 1;
+        gfx_request_mode();
         ASSERT_EQ(vid_set_mode(""), 1);
     }
     void TearDown() override
@@ -347,10 +345,7 @@ void open_window(sdl_pacing_mode mode)
     sdl_catch_stop_signals();
     if (vid_detect() != 0)
         std::_Exit(5);
-    vid_settings.width = 800;
-    vid_settings.height = 600;
-    vid_settings.bpp = 8;
-    vid_settings.use_vsync = 1;
+    gfx_request_mode();
     if (vid_set_mode("") != 1)
         std::_Exit(6);
     std::atexit([] {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "gfx.h"
 #include "sdl_backend.h"
 #include "vid.h"
 
@@ -30,12 +31,7 @@ protected:
     {
         // The request gfx_init presets.
         vid_settings = {};
-        vid_settings.width = 800;
-        vid_settings.height = 600;
-        vid_settings.bpp = 8;
-        vid_settings.use_lfb = 0;
-        vid_settings.use_vsync = 1;
-        vid_settings.use_mtrr_wc = 0;
+        gfx_request_mode();
     }
     void TearDown() override
     {
