@@ -129,9 +129,7 @@ int vid_set_mode(const char* settings_path)
     vid_settings.bpp = s->format->BitsPerPixel;
     vid_settings.use_lfb = (s->flags & SDL_FULLSCREEN) ? 1 : 0;
     vid_settings.bytes_per_pixel = s->format->BytesPerPixel;
-    vid_settings.bytes_per_line = std::uint16_t(vid_settings.width * vid_settings.bytes_per_pixel);
-    vid_settings.frame_size = std::uint32_t(vid_settings.width) * vid_settings.height * vid_settings.bytes_per_pixel;
-    vid_settings.aspect = float(vid_settings.width) / float(vid_settings.height) * 0.75f;
+    vid_derive_mode_fields();
     std::free(shadow_buffer);
     shadow_buffer = nullptr;
     if (sdl_surface_is_direct(s)) {

@@ -213,9 +213,7 @@ int vid_set_mode(const char* /*settings_path*/)
     vid_settings.mode = 0;
     vid_settings.use_lfb = 0;
     vid_settings.bytes_per_pixel = 1;
-    vid_settings.bytes_per_line = vid_settings.width;
-    vid_settings.frame_size = std::uint32_t(vid_settings.width) * vid_settings.height;
-    vid_settings.aspect = float(vid_settings.width) / float(vid_settings.height) * 0.75f;
+    vid_derive_mode_fields();
     rgba_pixels = static_cast<std::uint32_t*>(std::calloc(vid_settings.frame_size, sizeof(std::uint32_t)));
     front_frame = static_cast<std::uint8_t*>(std::calloc(vid_settings.frame_size, 1));
     back_storage = static_cast<std::uint8_t*>(std::calloc(vid_settings.frame_size, 1));
