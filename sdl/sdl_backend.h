@@ -9,11 +9,16 @@
 
 struct SDL_Surface;
 
-// The surface SDL_SetVideoMode returned, held from vid_set_mode to vid_shutdown; SDL owns it.
-extern SDL_Surface* screen_surface;
-
-// The surface flags the last vid_set_mode asked SDL_SetVideoMode for; tests compare them.
-extern std::uint32_t sdl_requested_flags;
+// The back-end's state, one record as the pacing's and the recording back-end's are.
+struct sdl_state {
+    SDL_Surface* surface;            // what SDL_SetVideoMode returned, from vid_set_mode to vid_shutdown; SDL's
+    std::uint32_t requested_flags;   // the surface flags the last vid_set_mode asked for; tests compare them
+    // When the surface cannot be written directly (it must be locked, or its rows are padded), the
+    // library draws into this block and each present copies it into the locked surface row by row;
+    // null otherwise.
+    std::uint8_t* shadow_buffer;
+};
+extern sdl_state sdl_screen;
 
 // Whether the library may draw straight into the surface's pixels: no lock needed and rows not padded.
 // When not, vid_set_mode gives the library a block of its own and vid_flip copies it in with

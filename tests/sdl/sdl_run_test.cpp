@@ -321,7 +321,7 @@ TEST_F(SdlPacing, PaletteWritesReachSdlOnceWhenAWaitStartsAndAfterAPresentsSleep
     EXPECT_TRUE(sdl_calls[0].ends_with(" 7 8 9"));
     EXPECT_EQ(sdl_set_colors_at.back(), shown);
     EXPECT_EQ(fake_now_ns, shown + 20000000);
-    const SDL_Color* colours = screen_surface->format->palette->colors;
+    const SDL_Color* colours = sdl_screen.surface->format->palette->colors;
     EXPECT_EQ(colours[8].r, 1);
     EXPECT_EQ(colours[10].b, 9);
 
