@@ -311,7 +311,7 @@ TEST_F(SdlPacing, AStallMovesThePaceOnWhereALateFrameIsCaughtUp)
     // Frames 0 to 2, a wait of a second, frames 3 to 9; first with nothing late, as the reference.
     const auto run = [](const stall_case* c) {
         use_fake_clock(origin);
-        sdl_pace_start(screen_surface);
+        sdl_pace_start(sdl_screen.surface);
         sdl_flips.clear();
         for (int k = 0; k < 10; ++k) {
             if (k == 3 && c != nullptr) {
