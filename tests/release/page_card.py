@@ -24,32 +24,31 @@ def main():
 
     server = headless.Server(headless.folder_routes(page_dir))
     browser = headless.Chromium()
-    shot = None
+    shot = rect = None
     try:
-        browser.viewport(800, 670)
+        browser.viewport(800, 600)
         browser.navigate(server.url('/'))
         started = browser.wait_for('window.tribute && tribute.timing && tribute.timing.origin !== null', 30)
-        bar = browser.evaluate('innerHeight - document.getElementById("stage").clientHeight')
-        browser.viewport(800, 600 + bar)
-        browser.wait_for('(r => r.width === 800 && r.height === 600 && r.x === 0 && r.y === 0)'
-                         '(document.getElementById("screen").getBoundingClientRect())', 10)
+        # The lit screen framed at scale 1, as the page's own run test lays it out.
+        rect = page_run.fit(browser, 1)
         # The card's hold in progress, well inside it: the screenshot falls within the hold.
         hold_js = ('(t => t.waiting && t.waits.filter((v, i) => i %% 4 == 2 && v >= 1000).length == %d'
                    ' && performance.now() - t.waits[t.waits.length - 4] >= 150'
                    ' && t.waits[t.waits.length - 2] - (performance.now() - t.waits[t.waits.length - 4]) > 400)'
                    '(tribute.timing)' % (ordinal + 1))
-        if browser.wait_for(hold_js, 60):
-            shot = browser.capture(0, 0, 800, 600)
+        width, height = page_run.page_layout.LIT
+        if rect and browser.wait_for(hold_js, 60):
+            shot = browser.capture(rect[0], rect[1], width, height)
             if not browser.evaluate(hold_js.replace('> 400', '> 0')):
-                shot = None
+                shot = rect = None
         complaints = browser.complaints()
     finally:
         browser.close()
         server.close()
     bad = page_run.compare(shot, expected, 1) if shot else ['no screenshot within the hold']
     good = started is not None and not bad and not complaints
-    print('%s the page from the archive reaches title card 2 and shows its frame: started %s, differences %s, '
-          'console %s' % ('ok  ' if good else 'FAIL', started is not None, bad, complaints))
+    print('%s the page from the archive reaches title card 2 and shows its frame: started %s, framed at %s, '
+          'differences %s, console %s' % ('ok  ' if good else 'FAIL', started is not None, rect, bad, complaints))
     return 0 if good else 1
 
 
