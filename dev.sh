@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 
 # Debian packages: what every build needs, what tribute.exe and DOSBox add, what the boot disk in QEMU
 # adds, what tribute-web adds, and what the tests add.
-build_packages="g++ cmake ninja-build pkg-config libsdl1.2-compat-dev zlib1g-dev"
+build_packages="g++ cmake ninja-build pkg-config libsdl1.2-compat-dev zlib1g-dev libgif-dev"
 dos_packages="nasm g++-multilib dosbox"
 boot_packages="qemu-system-x86 qemu-system-gui python3"
 web_packages="emscripten python3"

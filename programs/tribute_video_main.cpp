@@ -16,6 +16,7 @@
 #include "video_convert.h"
 #include "video_encoder.h"
 #include "video_frames.h"
+#include "video_gif.h"
 #include "video_progress.h"
 #include "video_sources.h"
 
@@ -31,6 +32,7 @@ struct options {
     bool dos = false;
     int scale = 2;
     int fps = 70;
+    bool fps_given = false;
     bool lossless = false;
     bool raw = false;       // the raw frames themselves, for measurements
     bool stats = false;     // processor time of the exporter and of ffmpeg
@@ -47,7 +49,8 @@ const char usage_text[] =
     "  --form sdl   tribute-sdl's demo on the recording back-end (default)\n"
     "  --form dos   tribute-dos's demo on the simulated PC (tribute-pc beside this program)\n"
     "  --scale N    whole-number pixel scale with nearest neighbour, 1 to 8 (default 2: 1600 x 1200)\n"
-    "  --fps F      frames a second, 1 to 1000 (default 70, the display's own rate)\n"
+    "  --fps F      frames a second, 1 to 1000 (default 70, the display's own rate; for .gif 50,\n"
+    "               and only rates whose frames start on whole hundredths: 1, 2, 4, 5, 10, 20, 25, 50)\n"
     "  --lossless   lossless RGB H.264 in .mkv, or lossless .webp (GIF is always exact)\n"
     "  --clip S-E   only seconds S to E of the run (several: 10-13,60-63)\n"
     "  --stats      print the processor time of the exporter and of ffmpeg\n";
@@ -94,6 +97,7 @@ int parse(int argc, char** argv, options& o)
         } else if (a == "--fps") {
             if (!parse_int(next, 1, 1000, o.fps))
                 return usage("--fps takes a whole number from 1 to 1000");
+            o.fps_given = true;
             ++i;
         } else if (a == "--clip") {
             if (next == nullptr)
@@ -147,6 +151,8 @@ struct exporter {
     video_frames frames;
     video_screen screen;
     video_encoder encoder;
+    bool to_gif = false;                // written by video_gif, not ffmpeg
+    video_gif gif;
     video_progress progress;
     std::vector<std::vector<std::uint32_t>> held;   // the row versions each frame buffer holds
     std::int64_t conversions = 0;
@@ -164,14 +170,18 @@ struct exporter {
                 error = "interrupted";
                 return;
             }
-            if (screen.changed || encoder.ring.empty()) {
+            if (to_gif && !video_gif_frame(gif, screen, error)) {
+                failed = true;
+                return;
+            }
+            if (!to_gif && (screen.changed || encoder.ring.empty())) {
                 std::uint8_t* out = video_encoder_next_buffer(encoder);
                 if (held.size() < encoder.ring.size())
                     held.resize(encoder.ring.size());
                 video_screen_convert(screen, held[encoder.current], opt.scale, layout, out);
                 ++conversions;
             }
-            if (!video_encoder_write(encoder, error)) {
+            if (!to_gif && !video_encoder_write(encoder, error)) {
                 failed = true;
                 return;
             }
@@ -203,6 +213,7 @@ int fail(exporter& x, const std::string& message)
 {
     video_progress_clear(x.progress);
     video_encoder_abandon(x.encoder);
+    video_gif_abandon(x.gif);
     std::fprintf(stderr, "tribute-video: %s\n", message.c_str());
     return interrupted ? status_interrupted : status_failed;
 }
@@ -228,10 +239,16 @@ int main(int argc, char** argv)
     if (!o.raw && !video_encoding_for(o.out, o.lossless, encoding, error))
         return usage(error);
     x.layout = encoding.layout;
+    x.to_gif = !o.raw && encoding.container == "gif";
+    if (x.to_gif && !o.fps_given)
+        x.opt.fps = 50;
+    if (x.to_gif && !video_gif_fps_holds(o.fps))
+        return usage("--fps " + std::to_string(o.fps) + " cannot be held by a GIF, whose frames last whole hundredths of a second: give " +
+                     video_gif_fps_values());
     std::vector<video_clip> clips;
     if (!o.clip.empty() && !video_parse_clips(o.clip, clips, error))
         return usage(error);
-    if (!o.raw && !video_ffmpeg_found()) {
+    if (!o.raw && !x.to_gif && !video_ffmpeg_found()) {
         std::fprintf(stderr, "tribute-video: ffmpeg is not on PATH (install Debian's ffmpeg package)\n");
         return status_failed;
     }
@@ -267,8 +284,9 @@ int main(int argc, char** argv)
 
     const int width = 800, height = 600;
     const int out_w = width * o.scale, out_h = height * o.scale;
-    const bool started_ok = o.raw ? video_encoder_start_raw(x.encoder, o.out, video_frame_bytes(x.layout, out_w, out_h), error)
-                                  : video_encoder_start(x.encoder, encoding, o.out, out_w, out_h, o.fps, error);
+    const bool started_ok = o.raw      ? video_encoder_start_raw(x.encoder, o.out, video_frame_bytes(x.layout, out_w, out_h), error)
+                            : x.to_gif ? video_gif_start(x.gif, o.out, width, height, o.scale, o.fps, error)
+                                       : video_encoder_start(x.encoder, encoding, o.out, out_w, out_h, o.fps, error);
     if (!started_ok)
         return fail(x, error);
     video_screen_start(x.screen, width, height);
@@ -288,8 +306,10 @@ int main(int argc, char** argv)
     if (x.failed)
         return fail(x, x.error);
     const double exporter_seconds = processor_seconds(RUSAGE_SELF);
-    if (!video_encoder_finish(x.encoder, interrupted, error))
-        return fail(x, error);
+    const bool finished = x.to_gif ? !interrupted && video_gif_finish(x.gif, error)
+                                   : video_encoder_finish(x.encoder, interrupted, error);
+    if (!finished)
+        return fail(x, interrupted ? std::string("interrupted") : error);
     video_progress_clear(x.progress);
 
     const double took = video_progress_seconds(x.progress);

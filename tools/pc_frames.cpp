@@ -8,6 +8,7 @@
 // cannot be written, 2 for a command it does not understand. The summary prints the records before the
 // damage; the other commands read the whole recording first and write nothing from a damaged one.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,7 +129,7 @@ int pngs(pc_replay& p, const std::string& path, const std::string& dir, std::uin
         char name[32];
         std::snprintf(name, sizeof name, "/scanout_%06u.png", p.sequence);
         if (!png_write_rgb(dir + name, p.mode.width, p.mode.height, pc_replay_rgb(p))) {
-            std::fprintf(stderr, "pc_frames: cannot write %s%s\n", dir.c_str(), name);
+            std::fprintf(stderr, "pc_frames: cannot write %s%s: %s\n", dir.c_str(), name, std::strerror(errno));
             failed = true;
             return;
         }
@@ -204,6 +205,9 @@ int raw(pc_replay& p, double fps)
 
 int main(int argc, char** argv)
 {
+    // A file size limit (ulimit -f) fails a write as a full disk does, with its message, rather than
+    // ending the program with a part of a file written.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 3)
         return usage();
     const std::string what = argv[2];

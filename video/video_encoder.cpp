@@ -46,14 +46,6 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-std::string temp_name_for(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + "." + base + ".part-" + std::to_string(getpid());
-}
-
 // Writes all n bytes; by reference (vmsplice) the reader copies the pages out of this process's memory.
 bool hand_over(int fd, const std::uint8_t* bytes, std::size_t n, bool by_reference, std::string& error)
 {
@@ -121,6 +113,14 @@ void stop_log(video_encoder& v)
 
 }  // namespace
 
+std::string video_temp_name_for(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    return dir + "." + base + ".part-" + std::to_string(getpid());
+}
+
 void video_page_free::operator()(std::uint8_t* p) const { std::free(p); }
 
 bool video_encoding_for(const std::string& path, bool lossless, video_encoding& e, std::string& error)
@@ -157,6 +157,7 @@ bool video_encoding_for(const std::string& path, bool lossless, video_encoding& 
             e.codec.insert(e.codec.end(), {"-quality", "80"});
     } else if (ext == "gif") {
         // The demo's frames have at most 256 colours: GIF keeps them exactly, with or without --lossless.
+        // video_gif writes it with giflib, not ffmpeg.
         e.container = "gif";
         e.layout = video_layout::pal8;
         e.codec = {"-c:v", "gif", "-loop", "0"};
@@ -202,7 +203,7 @@ bool video_encoder_start(video_encoder& v, const video_encoding& e, const std::s
         return false;
     }
     v.final_path = path;
-    v.temp_path = temp_name_for(path);
+    v.temp_path = video_temp_name_for(path);
     // Creating the file proves the place is writable before anything runs.
     const int probe = ::open(v.temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (probe < 0) {

@@ -52,6 +52,8 @@ struct video_encoder {
     std::uint64_t frames = 0;
 };
 
+// The temporary name beside path that a file is written under until it is whole.
+std::string video_temp_name_for(const std::string& path);
 // Whether an ffmpeg program is on PATH.
 bool video_ffmpeg_found();
 // Starts ffmpeg reading width x height raw frames at fps into a temporary file beside path; false with
