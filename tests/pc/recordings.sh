@@ -52,6 +52,24 @@ expect "a missing file" 1 "cannot read $work/none.tpr: No such file" "$frames" "
 frames_bytes=$("$frames" "$work/sound.tpr" raw 1000 | wc -c)
 [ "$frames_bytes" -eq $((4 * 24)) ] || fail "raw frames of the sound recording: $frames_bytes bytes, expected 96"
 
+# Raw frames only for as long as the records account for (10 s each): a recording made to claim the
+# format's whole 1099.5 s with one record beside its mode is refused before a frame is written.
+longest=$(((1 << 40) - 1))
+{ magic; mode 0 1 8 4 2 4; dac "$longest" 1 63 0 0; } >"$work/claims_by_colour.tpr"
+{ magic; mode 0 1 8 4 2 4; wait_record "$longest" 4000000000; } >"$work/claims_by_wait.tpr"
+{ magic; mode 0 1 8 4 2 4; scanout 20100000000 0; } >"$work/claims_a_little.tpr"
+for claim in claims_by_colour:1099.512:1:10 claims_by_wait:1099.512:2:20 claims_a_little:20.100:2:20; do
+    f=${claim%%:*} claim=${claim#*:}
+    expect "raw frames of $f" 1 \
+        "$work/$f.tpr lasts ${claim%%:*} s, more than its $(echo "$claim" | cut -d: -f2) scanouts, mode changes and BIOS waits account for (10 s each, ${claim##*:} s in all); no frames written" \
+        "$frames" "$work/$f.tpr" raw 1000
+    [ -s "$work/out" ] && fail "raw frames of $f: $(wc -c <"$work/out") bytes written"
+done
+{ magic; mode 0 1 8 4 2 4; scanout 19900000000 0; } >"$work/covered.tpr"
+# 19.9 s at 1 a second: frames 0 to 19, and one more for the last scanout.
+frames_bytes=$("$frames" "$work/covered.tpr" raw 1 | wc -c)
+[ "$frames_bytes" -eq $((21 * 24)) ] || fail "raw frames of 19.9 s covered by two records: $frames_bytes bytes, expected 504"
+
 # Outputs that cannot be written.
 for command in summary size "raw 70"; do
     # shellcheck disable=SC2086
@@ -82,7 +100,7 @@ for range in "x" "1 x" "-1" "2 1" "4294967296" "1 2 3"; do
     # shellcheck disable=SC2086
     expect "png FIRST LAST: $range" 2 "usage: pc_frames" "$frames" "$work/sound.tpr" png "$work" $range
 done
-for fps in 0 -5 abc 70x 1001; do
+for fps in 0 -5 abc 70x 1001 0.5 5e-11 1e-300 nan inf 1000.5; do
     expect "raw FPS: $fps" 2 "FPS is a number" "$frames" "$work/sound.tpr" raw "$fps"
 done
 
