@@ -333,7 +333,7 @@ msg_bad_program db 'The boot disk holds no program the host can start.', 13, 10,
 msg_wait        db 'host: wait ', 0
 msg_wait_tick   db ' ms, video set up at tick ', 0
 msg_wait_end    db 13, 10, 0
-msg_tick_waits  db 'host: the BIOS wait (int 15h AH = 86h) failed; waits count the BIOS tick from now on', 13, 10, 0
+msg_tick_waits  db 'host: the BIOS wait (int 15h AH = 86h) failed, so waits count the BIOS tick from now on', 13, 10, 0
 msg_end_1       db 13, 10, 'tribute has ended with status ', 0
 msg_end_2       db '.', 13, 10, 'The computer may be switched off now, or restarted with any key.', 13, 10, 0
 

@@ -76,6 +76,7 @@ wait_us:
         pushf
         cli
         call far [old_int15]
+        sti                                     ; a handler that returns by RETF 2 leaves it off
         jc .failed
         cmp cx, 4
         jb .end

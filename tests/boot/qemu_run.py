@@ -3,7 +3,8 @@
 
   qemu_run.py --qemu QEMU --disk IMG [--floppy] --status N --line PATTERN [--holds BOOT_FRAMES]
               [--timeout S] [--read-error SECTOR ...] [--damage BYTE ...] [--refused]
-              [--com1 socket|dead|none] [--com1-reads-below N] [-- QEMU ARGS...]
+              [--com1 socket|dead|none] [--com1-reads-below N] [--option-rom ROM]
+              [--waits-at-least S] [-- QEMU ARGS...]
 
 COM1 comes back over a socket: the program's standard output, the host's "host: wait N ms, video set
 up at tick T" before each long wait and its closing lines. The run passes when QEMU's exit device
@@ -18,7 +19,9 @@ disk: no host runs, so no closing line is looked for. --com1 dead gives COM1 a t
 empties (its chardev a pipe kept full), --com1 none no COM1 at all; nothing can be read from COM1 then,
 so only the exit status is checked; with --com1-reads-below the run must read COM1's registers
 fewer than N times in all (counted by QEMU's serial_read trace). Each --damage inverts that byte of a
-copy of the disk.
+copy of the disk. --option-rom adds that option ROM (its checksum byte, the last, set here).
+With --waits-at-least, the time from the first long wait to the end must be S seconds or more: the
+demo's own waits take that long, however fast the machine.
 """
 import argparse
 import fcntl
@@ -126,6 +129,8 @@ def main():
     parser.add_argument("--com1", choices=["socket", "dead", "none"], default="socket")
     parser.add_argument("--com1-reads-below", type=int)
     parser.add_argument("--damage", type=int, action="append", default=[])
+    parser.add_argument("--option-rom")
+    parser.add_argument("--waits-at-least", type=float)
     parser.add_argument("machine", nargs="*")
     args = parser.parse_args()
 
@@ -141,6 +146,13 @@ def main():
         with open(copy, "wb") as f:
             f.write(image)
         args.disk = copy
+    if args.option_rom:
+        with open(args.option_rom, "rb") as f:
+            rom = bytearray(f.read())
+        rom[-1] = (-sum(rom[:-1])) & 0xFF
+        args.option_rom = os.path.join(work, "option.rom")
+        with open(args.option_rom, "wb") as f:
+            f.write(rom)
     drive = "if=floppy" if args.floppy else "if=ide"
     if args.read_error:
         rules = os.path.join(work, "blkdebug.conf")
@@ -175,6 +187,8 @@ def main():
         command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
     if args.com1_reads_below is not None:
         command += ["-trace", "serial_read"]
+    if args.option_rom:
+        command += ["-option-rom", args.option_rom]
     command += args.machine
     print(" ".join(command))
     sys.stdout.flush()
@@ -273,6 +287,12 @@ def main():
     ends = [at for at, line in lines if line.startswith("tribute has ended")]
     if holds and ends:
         print(f"from the first long wait to the end: {ends[0] - holds[0][0]:.2f} s")
+    if args.waits_at_least is not None:
+        if not holds or not ends:
+            failures.append("no long wait or no end to time")
+        elif ends[0] - holds[0][0] < args.waits_at_least:
+            failures.append(f"{ends[0] - holds[0][0]:.2f} s from the first long wait to the end, "
+                            f"less than the {args.waits_at_least} s the waits take")
 
     if args.holds and holds:
         frames = os.path.join(work, "expected")
