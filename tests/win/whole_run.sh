@@ -36,20 +36,21 @@ demo=$!
 window=$(win_window tribute) || { echo "no window \"tribute\" appeared"; exit 1; }
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-# The run's start on this side: when the stand-in noted the mode set (looked for every 10 ms).
-while ! grep -q '^M' "$work/run/timing.txt" 2>/dev/null; do
-    kill -0 "$demo" 2>/dev/null || break
-    sleep 0.01
-done
-start=$(now_ms)
+flips() { grep -c '^F' "$work/run/timing.txt" 2>/dev/null || echo 0; }
 tps=$(sed -n "s/^ticks_per_second //p" "$work/reference.txt")
-# For each hold but the flight's: a screenshot 300 ms into it on the reference timeline, again while
-# the hold lasts if it differs (a slow screenshot may catch the moment before).
-grep '^hold' "$work/reference.txt" | while read -r _ k ticks ms; do
+# For each hold but the flight's: once the present before it is on the notes (looked for every 20 ms),
+# a screenshot 300 ms into the hold on the reference timeline from there, again while the hold lasts
+# if it differs (a slow screenshot may catch the moment before).
+grep '^hold' "$work/reference.txt" | while read -r _ k ticks ms present present_ticks; do
     [ "$k" = 3 ] && continue
     png=$work/expected/hold-$k.png
-    from=$(( start + ticks * 1000 / tps + 300 ))
-    until=$(( start + ticks * 1000 / tps + ms - 300 ))
+    while [ "$(flips)" -le "$present" ]; do
+        kill -0 "$demo" 2>/dev/null || break 2
+        sleep 0.02
+    done
+    seen=$(now_ms)
+    from=$(( seen + (ticks - present_ticks) * 1000 / tps + 300 ))
+    until=$(( seen + (ticks - present_ticks) * 1000 / tps + ms - 300 ))
     while [ "$(now_ms)" -lt "$from" ]; do sleep 0.02; done
     result="no screenshot"
     while [ "$(now_ms)" -lt "$until" ]; do
@@ -60,12 +61,12 @@ grep '^hold' "$work/reference.txt" | while read -r _ k ticks ms; do
         sleep 0.1
     done
     if [ "$result" = 0 ]; then
-        echo "hold $k (${ms} ms from $(( ticks * 1000 / tps )) ms): the window equals the recording's frame"
+        echo "hold $k (${ms} ms, $(( ticks * 1000 / tps )) ms into the run): the window equals the recording's frame"
     else
         # Kept beside the test for a look: the screenshot and the frame it should equal.
         cp "$work/shot-$k.png" "$PWD/whole_run-shot-$k.png" 2>/dev/null
         cp "$png" "$PWD/whole_run-expected-$k.png"
-        echo "hold $k (${ms} ms from $(( ticks * 1000 / tps )) ms): differs from the recording's frame: $result pixels" \
+        echo "hold $k (${ms} ms, $(( ticks * 1000 / tps )) ms into the run): differs from the recording's frame: $result pixels" \
              "(whole_run-shot-$k.png, whole_run-expected-$k.png here)"
         touch "$work/failed"
     fi
@@ -84,9 +85,10 @@ fi
 echo "status 0 and the closing message"
 
 awk '
-BEGIN { scenes = 0; flips = 0 }
+BEGIN { scenes = 0; flips = 0; refs = 0 }
 FNR == NR && $1 == "scene" { name[scenes] = $2; first[scenes] = $5; first_ticks[scenes] = $6; end = $4; scenes++; next }
 FNR == NR && $1 == "presents" { presents = $2; next }
+FNR == NR && $1 == "present" { ref[refs++] = $2; next }
 FNR == NR && $1 == "ticks_per_second" { tps = $2; next }
 FNR == NR { next }
 $1 == "M" { mode = $2 }
@@ -94,15 +96,30 @@ $1 == "F" { flip[flips++] = $2 }
 $1 == "Q" { quit = $2 }
 END {
     if (flips != presents) { printf "%d presents measured, %d on the timeline\n", flips, presents; exit 1 }
+    # A stall (the program held up for over a quarter of a second by a busy machine) moves the rest
+    # of the run on by its length, as the pace means it to, where a shorter delay is caught up: a
+    # present later than the one before it by over 250 ms more than the timeline says is one, and its
+    # scene is measured without it.
+    scene = 0; last_late = 0; stalls = 0
+    for (i = 0; i < flips; i++) {
+        while (scene + 1 < scenes && i >= first[scene + 1]) scene++
+        late = flip[i] - mode - ref[i] * 1e9 / tps
+        if (late - last_late > 2.5e8) {
+            stalled[scene] += late - last_late; stalls++
+            printf "a stall of %.0f ms before present %d (%s)\n", (late - last_late) / 1e6, i, name[scene]
+        }
+        last_late = late
+    }
     bad = 0
     for (k = 0; k < scenes; k++) {
         from_ref = k == 0 ? 0 : first_ticks[k]
         to_ref = k + 1 < scenes ? first_ticks[k + 1] : end
         from = k == 0 ? mode : flip[first[k]]
         to = k + 1 < scenes ? flip[first[k + 1]] : quit
-        r = (to_ref - from_ref) / tps; m = (to - from) / 1e9
+        r = (to_ref - from_ref) / tps; m = (to - from - stalled[k]) / 1e9
         d = m / r - 1
-        printf "%-16s reference %8.3f s, measured %8.3f s, %+.3f %%\n", name[k], r, m, 100 * d
+        printf "%-16s reference %8.3f s, measured %8.3f s%s, %+.3f %%\n", name[k], r, m,
+               (stalled[k] > 0 ? sprintf(" (without %.3f s of stalls)", stalled[k] / 1e9) : ""), 100 * d
         if (d > 0.01 || d < -0.01) bad = 1
     }
     printf "whole run: reference %.3f s, measured %.3f s\n", end / tps, (quit - mode) / 1e9

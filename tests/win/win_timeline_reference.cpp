@@ -2,7 +2,8 @@
 // scene of tests/reference_timeline.h (tribute-sdl's form) run on the recording back-end, as
 // "scene NAME START END FIRST-PRESENT FIRST-PRESENT-TICKS", in ticks after the mode set, names with
 // dashes for blanks, the start-up and the end left out; then the still moments as demo_frames --holds
-// counts them (waits of a second or more after the first present) as "hold K TICKS MS"; then
+// counts them (waits of a second or more after the first present) as "hold K TICKS MS PRESENT
+// PRESENT-TICKS" with the last present before each; then "present TICKS" for every present, and
 // "presents N" and "ticks_per_second N".
 // Ends with status 1 when the recording's scenes do not start where the table says.
 #include <cstdio>
@@ -46,8 +47,11 @@ int main()
             continue;
         const rec_wait& w = rec.waits[waits++];
         if (w.ms >= 1000 && presents > 0)
-            std::printf("hold %d %lld %u\n", k++, (long long)w.ticks, unsigned(w.ms));
+            std::printf("hold %d %lld %u %zu %lld\n", k++, (long long)w.ticks, unsigned(w.ms), presents - 1,
+                        (long long)rec.presents[presents - 1].ticks);
     }
+    for (const rec_present& p : rec.presents)
+        std::printf("present %lld\n", (long long)p.ticks);
     std::printf("presents %zu\nticks_per_second %lld\n", rec.presents.size(), (long long)vid_ticks_per_second);
     return 0;
 }
