@@ -12,13 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import headless  # noqa: E402
 import page_layout  # noqa: E402
 
-failures = []
-
-
-def check(condition, text):
-    print(('ok   ' if condition else 'FAIL ') + text)
-    if not condition:
-        failures.append(text)
+check = headless.check
 
 
 FOCUS_JS = ('(e => [e.id, getComputedStyle(e).outlineStyle, parseFloat(getComputedStyle(e).outlineWidth)])'
@@ -89,10 +83,7 @@ def main():
         browser.close()
         server.close()
     check(not complaints, 'the console has no error or warning: %s' % complaints[:5])
-    if failures:
-        print('%d check(s) failed' % len(failures))
-        return 1
-    return 0
+    return headless.verdict()
 
 
 if __name__ == '__main__':
