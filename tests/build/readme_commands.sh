@@ -25,4 +25,9 @@ echo "$commands" | while IFS= read -r line; do
 done
 grep -q '^TRIBUTE_TESTS:BOOL=OFF' build/release/CMakeCache.txt || { echo "the tests were not left out"; exit 1; }
 grep -q '^TRIBUTE_BENCH:BOOL=OFF' build/release/CMakeCache.txt || { echo "the benchmarks were not left out"; exit 1; }
+# What the pages say those commands leave where.
+for made in build/release/dos-image/tribute.exe build/release/boot/tribute.img build/release/boot/tribute-floppy.img \
+    build/release/web/index.html build/release/web/tribute.js build/release/web/tribute.wasm; do
+    [ -s "$made" ] || { echo "the commands left no $made"; exit 1; }
+done
 echo "every manual command ran as written"
