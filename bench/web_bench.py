@@ -4,11 +4,10 @@ and a whole run of the demo: each scene's length and every present's lateness ag
 timeline, and how busy the page's main thread was.
     python3 bench/web_bench.py BUILD_DIR [--seconds S]    (BUILD_DIR/web, BUILD_DIR/web-bench and
                                                           BUILD_DIR/tools/demo_frames_sdl)
-Targets: under 150 KB gzip'ed in all; presents within one retrace period (14.3 ms) of their time."""
+Targets: at most 50 KB gzip'ed in all; presents within one retrace period (14.3 ms) of their time."""
 import argparse
 import gzip
 import os
-import subprocess
 import sys
 import time
 
@@ -28,8 +27,8 @@ def sizes(page_dir):
         packed = len(gzip.compress(data, 9))
         total, total_gz = total + len(data), total_gz + packed
         print('%-14s %10d %10d' % (name, len(data), packed))
-    print('%-14s %10d %10d   (target: under %d gzip\'ed, %s)'
-          % ('total', total, total_gz, 150 * 1024, 'met' if total_gz < 150 * 1024 else 'MISSED'))
+    print('%-14s %10d %10d   (target: at most %d gzip\'ed, %s)'
+          % ('total', total, total_gz, 50 * 1024, 'met' if total_gz <= 50 * 1024 else 'MISSED'))
 
 
 def present_cost(bench_dir):
@@ -46,17 +45,6 @@ def present_cost(bench_dir):
     finally:
         browser.close()
         server.close()
-
-
-def scene_starts(demo_frames):
-    out = subprocess.run([demo_frames, '--list'], check=True, capture_output=True, text=True).stdout
-    starts = []
-    for line in out.splitlines():
-        name, rest = line[:16].strip(), line[16:].split()
-        if name != 'total':
-            starts.append((name, int(rest[2])))
-    # Scenes that present nothing share their first present with the next: only the last is kept.
-    return [s for i, s in enumerate(starts) if i + 1 == len(starts) or starts[i + 1][1] != s[1]]
 
 
 def whole_run(page_dir, demo_frames, seconds):
@@ -81,7 +69,7 @@ def whole_run(page_dir, demo_frames, seconds):
         return
     origin = log['origin']
     print('%-16s %10s %10s %8s' % ('scene', 'page s', 'reference', 'ratio'))
-    starts = scene_starts(demo_frames) + [('end', None)]
+    starts = headless.scene_starts(demo_frames) + [('end', None)]
     for (name, first), (_, following) in zip(starts, starts[1:]):
         if first >= len(presents) or (following is not None and following >= len(presents)):
             break

@@ -18,6 +18,7 @@
 #include "video_convert.h"
 #include "video_encoder.h"
 #include "video_frames.h"
+#include "video_gif.h"
 #include "video_parts.h"
 #include "video_progress.h"
 #include "video_sources.h"
@@ -39,6 +40,7 @@ struct options {
     bool dos = false;
     int scale = 2;
     int fps = 70;
+    bool fps_given = false;
     int jobs = 0;           // encoders at once; 0: as many as the processors allow
     bool lossless = false;
     bool raw = false;       // the raw frames themselves, for measurements
@@ -50,6 +52,7 @@ struct options {
 };
 
 const char usage_text[] =
+    "tribute-video " TRIBUTE_VERSION "\n"
     "usage: tribute-video [--form sdl|dos] [--scale N] [--fps F] [--lossless] [--clip START-END[,...]] [--jobs N]\n"
     "                     OUT.mp4|OUT.mkv|OUT.webm|OUT.webp|OUT.gif\n"
     "       tribute-video [same options] --raw FILE|-     the raw frames ffmpeg would read\n"
@@ -57,7 +60,8 @@ const char usage_text[] =
     "  --form sdl   tribute-sdl's demo on the recording back-end (default)\n"
     "  --form dos   tribute-dos's demo on the simulated PC (tribute-pc beside this program)\n"
     "  --scale N    whole-number pixel scale with nearest neighbour, 1 to 8 (default 2: 1600 x 1200)\n"
-    "  --fps F      frames a second, 1 to 1000 (default 70, the display's own rate)\n"
+    "  --fps F      frames a second, 1 to 1000 (default 70, the display's own rate; for .gif 50,\n"
+    "               and only rates whose frames start on whole hundredths: 1, 2, 4, 5, 10, 20, 25, 50)\n"
     "  --lossless   lossless RGB H.264 in .mkv, or lossless .webp (GIF is always exact)\n"
     "  --clip S-E   only seconds S to E of the run (several: 10-13,60-63)\n"
     "  --jobs N     encoders at once for .mp4, .mkv and .webm, 1 to 64 (default: one per processor, at most\n"
@@ -103,6 +107,9 @@ int parse(int argc, char** argv, options& o)
         if (a == "--help" || a == "-h") {
             std::fputs(usage_text, stdout);
             return stdout_written() ? -1 : status_failed;
+        } else if (a == "--version") {
+            std::puts("tribute-video " TRIBUTE_VERSION);
+            return stdout_written() ? -1 : status_failed;
         } else if (a == "--form") {
             if (next == nullptr || (std::strcmp(next, "sdl") != 0 && std::strcmp(next, "dos") != 0))
                 return usage("--form takes sdl or dos");
@@ -115,6 +122,7 @@ int parse(int argc, char** argv, options& o)
         } else if (a == "--fps") {
             if (!parse_int(next, 1, 1000, o.fps))
                 return usage("--fps takes a whole number from 1 to 1000");
+            o.fps_given = true;
             ++i;
         } else if (a == "--jobs") {
             if (!parse_int(next, 1, video_jobs_most, o.jobs))
@@ -147,8 +155,9 @@ int parse(int argc, char** argv, options& o)
     return 0;
 }
 
-// The file name beside this executable: /proc/self/exe names the program as it was started, wherever
-// it was started from.
+// A helper program in this executable's own folder (a build folder; /proc/self/exe names the
+// executable wherever it was started from), else in the folder an install puts it in,
+// TRIBUTE_HELPER_DIR from that folder.
 std::string sibling(const char* name)
 {
     char self[PATH_MAX];
@@ -156,8 +165,11 @@ std::string sibling(const char* name)
     if (n <= 0)
         return name;
     std::string path(self, std::size_t(n));
-    const std::size_t slash = path.find_last_of('/');
-    return path.substr(0, slash + 1) + name;
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    const std::string beside = folder + name;
+    if (::access(beside.c_str(), X_OK) == 0)
+        return beside;
+    return folder + TRIBUTE_HELPER_DIR "/" + name;
 }
 
 double processor_seconds(int who)
@@ -180,6 +192,8 @@ struct exporter {
     video_part_progress* shared = nullptr; // where a part's encoder tells the frames it has done
     video_screen screen;
     video_encoder encoder;
+    bool to_gif = false;                   // written by video_gif, not ffmpeg
+    video_gif gif;
     video_progress progress;
     std::vector<std::vector<std::uint32_t>> held;   // the row versions each frame buffer holds
     std::int64_t conversions = 0;
@@ -241,6 +255,10 @@ struct exporter {
 
     bool send()
     {
+        if (to_gif) {
+            failed = !video_gif_frame(gif, screen, error);
+            return !failed;
+        }
         if (screen.changed || encoder.ring.empty() || frames.done == first) {
             std::uint8_t* out = video_encoder_next_buffer(encoder, error);
             if (out == nullptr) {
@@ -286,6 +304,7 @@ int fail(exporter& x, const std::string& message)
 {
     video_progress_clear(x.progress);
     video_encoder_abandon(x.encoder);
+    video_gif_abandon(x.gif);
     // A part's process leaves the telling to the one that watches it.
     if (x.shared != nullptr)
         std::snprintf(x.shared->error, sizeof x.shared->error, "%s", message.c_str());
@@ -302,6 +321,8 @@ void on_out_of_memory()
     if (active != nullptr) {
         if (const char* pending = video_output_pending(active->encoder.output))
             ::unlink(pending);
+        if (!active->gif.temp_path.empty())
+            ::unlink(active->gif.temp_path.c_str());
     }
     [[maybe_unused]] const ssize_t told = ::write(2, text, sizeof text - 1);
     ::_exit(status_failed);
@@ -319,8 +340,9 @@ int encode(exporter& x, const std::string& path)
     x.frames = video_frames{};
     video_frames_start(x.frames, o.fps, x.clips);
     const bool started_ok =
-        o.raw ? video_encoder_start_raw(x.encoder, path, video_frame_bytes(x.layout, w, h), &stop_signal, x.error)
-              : video_encoder_start(x.encoder, x.encoding, path, w, h, o.fps, &stop_signal, x.error);
+        o.raw      ? video_encoder_start_raw(x.encoder, path, video_frame_bytes(x.layout, w, h), &stop_signal, x.error)
+        : x.to_gif ? video_gif_start(x.gif, path, 800, 600, o.scale, o.fps, x.error)
+                   : video_encoder_start(x.encoder, x.encoding, path, w, h, o.fps, &stop_signal, x.error);
     if (!started_ok)
         return fail(x, x.error);
     video_screen_start(x.screen, 800, 600);
@@ -337,8 +359,10 @@ int encode(exporter& x, const std::string& path)
         return fail(x, x.error);
     x.buffers = x.encoder.ring.size();
     x.exporter_seconds = processor_seconds(RUSAGE_SELF);
-    if (!video_encoder_finish(x.encoder, error))
-        return fail(x, error);
+    const bool finished = x.to_gif ? stop_signal == 0 && video_gif_finish(x.gif, error)
+                                   : video_encoder_finish(x.encoder, error);
+    if (!finished)
+        return fail(x, stop_signal != 0 ? std::string("interrupted") : error);
     x.ffmpeg_seconds = processor_seconds(RUSAGE_CHILDREN);
     return 0;
 }
@@ -368,10 +392,17 @@ int prepare(exporter& x)
         if (!video_encoding_for(o.out, o.lossless, x.encoding, error))
             return usage(error);
         x.layout = x.encoding.layout;
+        x.to_gif = x.encoding.container == "gif";
     }
+    if (x.to_gif && !o.fps_given)
+        x.opt.fps = 50;
+    if (x.to_gif && !video_gif_fps_holds(o.fps))
+        return usage("--fps " + std::to_string(o.fps) +
+                     " cannot be held by a GIF, whose frames last whole hundredths of a second: give " +
+                     video_gif_fps_values());
     if (o.clipped && !video_parse_clips(o.clip, x.clips, error))
         return usage(error);
-    if (!o.raw && !video_ffmpeg_found()) {
+    if (!o.raw && !x.to_gif && !video_ffmpeg_found()) {
         std::fprintf(stderr, "tribute-video: ffmpeg is not on PATH (install Debian's ffmpeg package)\n");
         return status_failed;
     }
@@ -416,8 +447,8 @@ int run(exporter& x)
     video_progress_start(x.progress, x.frames.total);
     x.progress.start = x.started;
     // GIF and WebP are written by one encoder, whatever --jobs says.
-    const int jobs = o.raw || !x.encoding.joinable ? 1 : o.jobs > 0 ? o.jobs : video_jobs_default(o.scale);
-    if (!o.raw)
+    const int jobs = o.raw || x.to_gif || !x.encoding.joinable ? 1 : o.jobs > 0 ? o.jobs : video_jobs_default(o.scale);
+    if (!o.raw && !x.to_gif)
         video_encoding_pin_threads(x.encoding, jobs, o.scale);
     if (jobs == 1)
         return encode(x, o.out);

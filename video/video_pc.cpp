@@ -1,12 +1,11 @@
 // video_pc.cpp -- tribute-dos's demo on the simulated PC: tribute-pc run headless in virtual time, its
-// recording read back scanout by scanout and laid on the reference timeline.
+// recording read back record by record and laid on the reference timeline.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 
 #include "pc_replay.h"
@@ -21,20 +20,21 @@ namespace {
 // The mode the demo sets: every other mode (text before and after) shows black.
 bool is_demo_mode(const pc_mode_record& m) { return m.graphics && m.bpp == 8 && m.width == 800 && m.height == 600; }
 
-// The retrace laying: in the recording, times in ns of scanouts at each retrace's end.
+// The recording laid on the reference timeline: both count from the set of the demo's mode, and the
+// simulated PC's 800 x 600 mode retraces at the timeline's 70 Hz, so a recorded time maps straight on.
 struct laying {
     bool found = false;        // the demo's mode and its first scanout were seen
-    std::uint64_t first_ns = 0;
-    double period_ns = 0;
+    std::uint64_t mode_ns = 0; // when the demo's mode was set
     std::uint64_t end_ns = 0;  // when the demo's mode was left (or the recording ends)
 };
 
-// The scanout at time t shows from the reference retrace it lands on: the first scanout after the
-// mode set is the first present's retrace, one period after the mode set.
+// The first tick at or after recorded time t: what happens at t is shown by every frame whose instant
+// is not before it, and by none before, to the tick.
 std::int64_t ticks_of(const laying& l, std::uint64_t t)
 {
-    const double k = std::round(double(t - l.first_ns) / l.period_ns);
-    return (std::int64_t(k) + 1) * vid_ticks_per_retrace;
+    const std::int64_t scaled = std::int64_t(t - l.mode_ns) * vid_ticks_per_second;
+    constexpr std::int64_t ns_per_s = 1000000000;
+    return (scaled + ns_per_s - 1) / ns_per_s;
 }
 
 bool lay(const std::vector<std::uint8_t>& recording, laying& l, std::string& error)
@@ -51,16 +51,16 @@ bool lay(const std::vector<std::uint8_t>& recording, laying& l, std::string& err
                 left = true;
                 break;
             }
+            const bool was_in_mode = in_mode;
             in_mode = is_demo_mode(p.mode);
             if (in_mode && p.mode.refresh_mhz != vid_retrace_hz * 1000) {
                 error = "the simulated PC's 800 x 600 mode does not refresh at 70 Hz";
                 return false;
             }
-            if (in_mode)
-                l.period_ns = 1e12 / double(p.mode.refresh_mhz);
-        } else if (p.kind == pc_record_scanout && in_mode && !l.found) {
+            if (in_mode && !was_in_mode && !l.found)
+                l.mode_ns = p.time_ns;
+        } else if (p.kind == pc_record_scanout && in_mode) {
             l.found = true;
-            l.first_ns = p.time_ns;
         }
     }
     if (r < 0) {
@@ -141,8 +141,7 @@ bool video_pc_length(const std::vector<std::uint8_t>& recording, std::int64_t& l
     laying l;
     if (!lay(recording, l, error))
         return false;
-    // The end on the same laying: so long after the first retrace, plus the period before it.
-    length = std::llround((double(l.end_ns - l.first_ns) + l.period_ns) * double(vid_ticks_per_second) / 1e9);
+    length = ticks_of(l, l.end_ns);
     return true;
 }
 
@@ -163,9 +162,15 @@ bool video_pc_replay(const std::vector<std::uint8_t>& recording, const video_sin
             in_mode = is_demo_mode(p.mode);
             continue;
         }
-        if (p.kind != pc_record_scanout || !in_mode)
+        if (!in_mode)
             continue;
         const std::int64_t ticks = ticks_of(l, p.time_ns);
+        // Each DAC write at its own time; a scanout shows its pixels and the DAC as it then stood,
+        // which holds the mode's default palette for the entries no write has reached.
+        if (p.kind == pc_record_dac)
+            sink.colour(ticks, p.index, {vid_dac_to_8bit(p.rgb[0]), vid_dac_to_8bit(p.rgb[1]), vid_dac_to_8bit(p.rgb[2])});
+        if (p.kind != pc_record_scanout)
+            continue;
         for (int i = 0; i < 256; ++i) {
             const auto& e = p.palette[std::size_t(i)];
             sink.colour(ticks, std::uint8_t(i), {vid_dac_to_8bit(e[0]), vid_dac_to_8bit(e[1]), vid_dac_to_8bit(e[2])});

@@ -36,10 +36,11 @@ std::int64_t video_sdl_run(const video_sink& sink);
 // Runs tribute-pc (the program at pc_path) on its default profile, headless in virtual time, and
 // takes its recording through a pipe; false with a message when it cannot or the run fails.
 bool video_pc_record(const std::string& pc_path, std::vector<std::uint8_t>& recording, std::string& error);
-// The recording's length on the reference timeline: its retraces laid on the timeline's, the first
-// scanout after the 800 x 600 x 8 mode set on the first retrace; false with a message when it is not
-// a recording of that mode at 70 Hz.
+// The recording's length on the reference timeline, which starts at the 800 x 600 x 8 mode set: its
+// recorded times from there, to the tick; false with a message when it is not a recording of that
+// mode at 70 Hz.
 bool video_pc_length(const std::vector<std::uint8_t>& recording, std::int64_t& length, std::string& error);
-// Tells sink every scanout of the recording (frame and palette widened from the DAC's 6 bits) at its
-// retrace's instant on the reference timeline; false with a message when the recording is damaged.
+// Tells sink every DAC write of the recording (widened from 6 bits) and every scanout (its frame and
+// the DAC it was shown through), each at its own recorded time on the reference timeline; false with a
+// message when the recording is damaged.
 bool video_pc_replay(const std::vector<std::uint8_t>& recording, const video_sink& sink, std::string& error);

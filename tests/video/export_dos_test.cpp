@@ -1,15 +1,14 @@
 // export_dos_test.cpp -- a lossless export of tribute-dos's form, decoded back with ffmpeg, equals at
-// chosen instants (in every scene) what the simulated PC's recording shows then: the scanout of the
-// retrace the instant falls in, its DAC widened to 8 bits, with the recording's retraces laid on the
-// reference timeline's (the first scanout after the mode set at the first retrace).
-#include "export_support.h"
+// chosen instants (in every scene, and at every millisecond over a fade and over a palette update that
+// a scanout cuts in two) what the simulated PC's recording shows then: the pixels of the last scanout
+// at or before the instant through the DAC that every write up to the instant left.
+#include "decoded_frames.h"
 
 #include <cmath>
 #include <map>
 #include <sstream>
 
-#include "pc_replay.h"
-#include "vid_colour.h"
+#include "pc_screens.h"
 
 namespace {
 
@@ -62,54 +61,109 @@ TEST(VideoExportDos, LosslessFramesEqualThePcRecordingsScanoutAtEachInstant)
     const std::size_t frame = 800u * 600u * 3u;
     ASSERT_EQ(video.size(), frame * instants.size());
 
-    std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(pc_read_file(recording, bytes));
-    pc_replay p;
-    std::string error;
-    ASSERT_TRUE(pc_replay_start(p, bytes, error)) << error;
-    // Walk the scanouts; each instant takes the last one whose retrace has begun by then.
-    bool in_mode = false, laid = false;
-    std::uint64_t first_ns = 0;
-    double period_ns = 0;
-    std::vector<std::string> expected(instants.size());
-    std::vector<std::uint8_t> shown;   // the frame of the last scanout, and its palette
-    pc_dac_table shown_palette{};
-    std::size_t next = 0;
-    const auto take = [&](std::size_t i) {
-        std::string& e = expected[i];
-        e.resize(frame);
-        for (std::size_t px = 0; px < 800u * 600u && !shown.empty(); ++px)
-            for (int k = 0; k < 3; ++k)
-                e[px * 3 + std::size_t(k)] = char(vid_dac_to_8bit(shown_palette[shown[px]][std::size_t(k)]));
-    };
-    int r;
-    while ((r = pc_replay_next(p, error)) == 1) {
-        if (p.kind == pc_record_mode) {
-            in_mode = p.mode.graphics && p.mode.width == 800 && p.mode.bpp == 8;
-            if (in_mode)
-                period_ns = 1e12 / double(p.mode.refresh_mhz);
-            continue;
-        }
-        if (p.kind != pc_record_scanout || !in_mode)
-            continue;
-        if (!laid) {
-            laid = true;
-            first_ns = p.time_ns;
-        }
-        const std::int64_t ticks = (std::llround(double(p.time_ns - first_ns) / period_ns) + 1) * vid_ticks_per_retrace;
-        for (; next < instants.size() && ticks > instants[next]; ++next)
-            take(next);
-        shown = p.frame;
-        shown_palette = p.palette;
+    pc_screens screens;
+    ASSERT_TRUE(screens.start(recording)) << screens.error;
+    std::vector<std::string> expected;
+    for (std::int64_t t : instants) {
+        expected.push_back(screens.at(t));
+        ASSERT_FALSE(expected.back().empty()) << screens.error;
     }
-    ASSERT_EQ(r, 0) << error;
-    for (; next < instants.size(); ++next)
-        take(next);
     for (std::size_t i = 0; i < instants.size(); ++i) {
         const std::string got = video.substr(i * frame, frame);
         EXPECT_TRUE(got == expected[i]) << "instant " << seconds_text(instants[i])
                                         << " s: " << first_difference(got, expected[i], 800);
     }
+}
+
+// Recorded times from the demo's mode set, in ns.
+struct recorded_times {
+    std::uint64_t mode_ns = 0;
+    std::vector<std::uint64_t> dac, scanouts;
+};
+
+recorded_times times_of(const std::string& recording)
+{
+    recorded_times r;
+    std::vector<std::uint8_t> bytes;
+    pc_replay p;
+    std::string error;
+    if (!pc_read_file(recording, bytes) || !pc_replay_start(p, bytes, error))
+        return r;
+    bool in_mode = false;
+    while (pc_replay_next(p, error) == 1) {
+        if (p.kind == pc_record_mode) {
+            const bool demo = p.mode.graphics && p.mode.width == 800 && p.mode.bpp == 8;
+            if (in_mode && !demo)
+                break;
+            if (demo && !in_mode)
+                r.mode_ns = p.time_ns;
+            in_mode = demo;
+        } else if (in_mode && p.kind == pc_record_dac) {
+            r.dac.push_back(p.time_ns - r.mode_ns);
+        } else if (in_mode && p.kind == pc_record_scanout) {
+            r.scanouts.push_back(p.time_ns - r.mode_ns);
+        }
+    }
+    return r;
+}
+
+// Ticks of a time in ns, rounded down to a whole millisecond: the frame instants at 1000 fps.
+std::int64_t millisecond_before(std::uint64_t ns) { return std::int64_t(ns / 1000000) * vid_ticks_per_ms; }
+
+TEST(VideoExportDos, EveryMillisecondOverAFadeAndAHalvedPaletteUpdateShowsTheWritesMadeByThen)
+{
+    if (!have_ffmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    scratch_dir dir;
+    const std::string recording = dir.path + "/run.tpr";
+    ASSERT_EQ(run_status("TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD='" + recording + "' '" +
+                         pc_program() + "' >/dev/null"),
+              0);
+    const recorded_times r = times_of(recording);
+    ASSERT_FALSE(r.dac.empty());
+    ASSERT_FALSE(r.scanouts.empty());
+    // The fade: the first 30 retraces in a row that each have DAC writes; 0.1 s from its fifth.
+    const std::uint64_t period = 1000000000 / vid_retrace_hz;
+    std::uint64_t fade = 0;
+    for (std::size_t i = 0, run = 0; i + 1 < r.dac.size() && fade == 0; ++i) {
+        const std::uint64_t a = r.dac[i] / period, b = r.dac[i + 1] / period;
+        run = b == a ? run : b == a + 1 ? run + 1 : 0;
+        if (run == 30)
+            fade = r.dac[i + 1] - 25 * period;
+    }
+    ASSERT_NE(fade, 0u) << "no fade in the recording";
+    // The update: the first scanout with DAC writes less than 100 us before and after it.
+    std::uint64_t halved = 0;
+    for (std::size_t i = 0; i + 1 < r.dac.size() && halved == 0; ++i)
+        for (std::uint64_t s : r.scanouts)
+            if (s > r.dac[i] && s < r.dac[i + 1] && r.dac[i + 1] - r.dac[i] < 100000)
+                halved = s;
+    ASSERT_NE(halved, 0u) << "no palette update cut by a scanout";
+
+    const std::vector<std::pair<std::int64_t, std::int64_t>> clips = {
+        {millisecond_before(fade), millisecond_before(fade) + 7000},
+        {millisecond_before(halved) - 3500, millisecond_before(halved) + 3500}};
+    std::string clip_text;
+    for (const auto& [start, end] : clips)
+        clip_text += (clip_text.empty() ? "" : ",") + seconds_text(start) + "-" + seconds_text(end);
+    const std::string out = dir.path + "/ms.mkv";
+    ASSERT_EQ(run_status("'" + video_program() + "' --form dos --lossless --scale 1 --fps 1000 --clip " + clip_text +
+                         " '" + out + "' 2>/dev/null"),
+              0);
+    pc_screens screens;
+    ASSERT_TRUE(screens.start(recording)) << screens.error;
+    decoded_check check(out, 800, 600, 1000, false);
+    for (const auto& [start, end] : clips) {
+        int ahead = 0;   // frames whose palette is newer than the scanout they show
+        for (std::int64_t t = start; t < end; t += vid_ticks_per_ms) {
+            const std::string rgb = screens.at(t);
+            ASSERT_FALSE(rgb.empty()) << screens.error;
+            ahead += screens.ahead_of_scanout();
+            check.expect(rgb, t);
+        }
+        EXPECT_GT(ahead, 0) << "the clip from " << seconds_text(start) << " s has no write between scanouts";
+    }
+    check.verify();
 }
 
 TEST(VideoExportDos, TheWholeRunLastsTheRecordedRun)
