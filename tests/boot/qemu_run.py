@@ -4,7 +4,7 @@
   qemu_run.py --qemu QEMU --disk IMG [--floppy] --status N --line PATTERN [--holds BOOT_FRAMES]
               [--timeout S] [--read-error SECTOR ...] [--damage BYTE ...] [--refused]
               [--com1 socket|dead|none] [--com1-reads-below N] [--option-rom ROM]
-              [--waits-at-least S] [-- QEMU ARGS...]
+              [--waits-at-least S] [--trace EVENT --trace-line PATTERN ...] [-- QEMU ARGS...]
 
 COM1 comes back over a socket: the program's standard output, the host's "host: wait N ms, video set
 up at tick T" before each long wait and its closing lines. The run passes when QEMU's exit device
@@ -21,7 +21,8 @@ so only the exit status is checked; with --com1-reads-below the run must read CO
 fewer than N times in all (counted by QEMU's serial_read trace). Each --damage inverts that byte of a
 copy of the disk. --option-rom adds that option ROM (its checksum byte, the last, set here).
 With --waits-at-least, the time from the first long wait to the end must be S seconds or more: the
-demo's own waits take that long, however fast the machine.
+demo's own waits take that long, however fast the machine. Each --trace turns on that QEMU trace event;
+each --trace-line is a regular expression one of the trace's lines must match.
 """
 import argparse
 import fcntl
@@ -131,6 +132,8 @@ def main():
     parser.add_argument("--damage", type=int, action="append", default=[])
     parser.add_argument("--option-rom")
     parser.add_argument("--waits-at-least", type=float)
+    parser.add_argument("--trace", action="append", default=[])
+    parser.add_argument("--trace-line", action="append", default=[])
     parser.add_argument("machine", nargs="*")
     args = parser.parse_args()
 
@@ -185,8 +188,9 @@ def main():
                "-qmp", f"unix:{qmp_path},server=on,wait=off"]
     if not args.restart:
         command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
-    if args.com1_reads_below is not None:
-        command += ["-trace", "serial_read"]
+    traces = args.trace + (["serial_read"] if args.com1_reads_below is not None else [])
+    for event in traces:
+        command += ["-trace", event]
     if args.option_rom:
         command += ["-option-rom", args.option_rom]
     command += args.machine
@@ -194,15 +198,19 @@ def main():
     sys.stdout.flush()
     start = time.monotonic()
     deadline = start + args.timeout
-    process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE if args.com1_reads_below is not None else None)
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE if traces else None)
     com1_reads = [0]
-    if args.com1_reads_below is not None:
-        # The trace comes on standard error, a line a read; the rest of it is passed on.
+    traced = []
+    if traces:
+        # The trace comes on standard error, a line an event: COM1's reads counted, the other events
+        # kept, the rest passed on.
+        events = tuple(event.encode() for event in args.trace)
         def count_reads():
             for line in process.stderr:
                 if line.startswith(b"serial_read"):
                     com1_reads[0] += 1
+                elif line.startswith(events):
+                    traced.append(line.decode("latin-1").rstrip("\n"))
                 else:
                     sys.stderr.buffer.write(line)
         counter = threading.Thread(target=count_reads)
@@ -266,8 +274,12 @@ def main():
             failures.append("QEMU was stopped")
     rc = process.returncode
     print(f"QEMU ended after {time.monotonic() - start:.1f} s with {rc}")
-    if args.com1_reads_below is not None:
+    if traces:
         counter.join()
+    for pattern in args.trace_line:
+        if not any(re.fullmatch(pattern, line) for line in traced):
+            failures.append(f"the trace lacks the line {pattern!r}")
+    if args.com1_reads_below is not None:
         print(f"COM1's registers were read {com1_reads[0]} times")
         if com1_reads[0] >= args.com1_reads_below:
             failures.append(f"COM1 was read {com1_reads[0]} times, not fewer than {args.com1_reads_below}")
