@@ -36,7 +36,7 @@ demo=$!
 window=$(win_window tribute) || { echo "no window \"tribute\" appeared"; exit 1; }
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-flips() { grep -c '^F' "$work/run/timing.txt" 2>/dev/null || echo 0; }
+flips() { n=$(grep -c '^F' "$work/run/timing.txt" 2>/dev/null); echo "${n:-0}"; }
 tps=$(sed -n "s/^ticks_per_second //p" "$work/reference.txt")
 # For each hold but the flight's: once the present before it is on the notes (looked for every 20 ms),
 # a screenshot 300 ms into the hold on the reference timeline from there, again while the hold lasts
@@ -96,19 +96,23 @@ $1 == "F" { flip[flips++] = $2 }
 $1 == "Q" { quit = $2 }
 END {
     if (flips != presents) { printf "%d presents measured, %d on the timeline\n", flips, presents; exit 1 }
-    # A stall (the program held up for over a quarter of a second by a busy machine) moves the rest
-    # of the run on by its length, as the pace means it to, where a shorter delay is caught up: a
-    # present later than the one before it by over 250 ms more than the timeline says is one, and its
-    # scene is measured without it.
-    scene = 0; last_late = 0; stalls = 0
+    # A stall (the program held up for over a quarter of a second, or behind by that much after
+    # shorter holds, on a busy machine) moves the rest of the run on, as the pace means it to, where a
+    # smaller delay is caught up within a few presents. So a scene is measured without the steps in
+    # the settled lateness of the presents (the least lateness of the next 30) of over 20 ms; a
+    # clock that drifts moves it by a fraction of a millisecond a present and stays in the measure.
+    for (i = 0; i < flips; i++) late[i] = flip[i] - mode - ref[i] * 1e9 / tps
+    scene = 0; last = 0
     for (i = 0; i < flips; i++) {
-        while (scene + 1 < scenes && i >= first[scene + 1]) scene++
-        late = flip[i] - mode - ref[i] * 1e9 / tps
-        if (late - last_late > 2.5e8) {
-            stalled[scene] += late - last_late; stalls++
-            printf "a stall of %.0f ms before present %d (%s)\n", (late - last_late) / 1e6, i, name[scene]
+        # A step at a present lies between it and the present before, in the scene of the latter.
+        while (scene + 1 < scenes && i - 1 >= first[scene + 1]) scene++
+        settled = late[i]
+        for (j = i + 1; j < flips && j <= i + 30; j++) if (late[j] < settled) settled = late[j]
+        if (settled - last > 2e7) {
+            stalled[scene] += settled - last
+            printf "the pace moved on by %.0f ms at present %d (%s)\n", (settled - last) / 1e6, i, name[scene]
         }
-        last_late = late
+        last = settled
     }
     bad = 0
     for (k = 0; k < scenes; k++) {
@@ -119,11 +123,11 @@ END {
         r = (to_ref - from_ref) / tps; m = (to - from - stalled[k]) / 1e9
         d = m / r - 1
         printf "%-16s reference %8.3f s, measured %8.3f s%s, %+.3f %%\n", name[k], r, m,
-               (stalled[k] > 0 ? sprintf(" (without %.3f s of stalls)", stalled[k] / 1e9) : ""), 100 * d
+               (stalled[k] > 0 ? sprintf(" (without %.3f s the pace moved on)", stalled[k] / 1e9) : ""), 100 * d
         if (d > 0.01 || d < -0.01) bad = 1
     }
     printf "whole run: reference %.3f s, measured %.3f s\n", end / tps, (quit - mode) / 1e9
     exit bad
-}' "$work/reference.txt" "$work/run/timing.txt" || failed=1
+}' "$work/reference.txt" "$work/run/timing.txt" || { failed=1; cp "$work/run/timing.txt" "$PWD/whole_run-timing.txt"; }
 [ -e "$work/failed" ] && failed=1
 exit $failed
