@@ -90,6 +90,11 @@ bool put_image(video_gif& g, const video_gif_frame_record& f)
     ColorMapObject* map = f.colours.empty() ? nullptr : colour_map(f.colours.data(), f.colours.size());
     if (!f.colours.empty() && map == nullptr)
         return false;
+    // giflib forgets, without freeing it, the previous image's local table when this one has none.
+    if (map == nullptr && g.file->Image.ColorMap != nullptr) {
+        GifFreeMapObject(g.file->Image.ColorMap);
+        g.file->Image.ColorMap = nullptr;
+    }
     const bool described = EGifPutImageDesc(g.file, f.left * s, f.top * s, f.width * s, f.height * s, false, map) ==
                            GIF_OK;
     GifFreeMapObject(map);
