@@ -7,6 +7,8 @@
 #   ./dev.sh video [ARGS]       installs what it needs, builds a release build and runs tribute-video:
 #                               the demo as a video file (default demo.mp4), e.g. ./dev.sh video --lossless demo.mkv
 #   ./dev.sh test               installs everything, builds and runs the whole test suite through CTest
+#   ./dev.sh release            installs what it needs, builds the release (build/dist) and writes into dist/
+#                               the zip, the Debian package and SHA256SUMS (release/make_dist.sh)
 set -eu
 cd "$(dirname "$0")"
 
@@ -16,8 +18,9 @@ build_packages="g++ cmake ninja-build pkg-config libsdl1.2-compat-dev zlib1g-dev
 dos_packages="nasm g++-multilib dosbox"
 boot_packages="qemu-system-x86 qemu-system-gui python3"
 web_packages="emscripten python3"
+release_packages="ffmpeg zip dpkg-dev"
 test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool
-imagemagick ffmpeg valgrind chromium"
+imagemagick ffmpeg valgrind chromium unzip lintian debootstrap"
 
 # install_missing PACKAGE... -- installs those not installed yet (as root), or prints the line to do it.
 install_missing() {
@@ -127,7 +130,7 @@ video)
     exec ./build/release/tribute-video "$@"
     ;;
 test)
-    install_missing $build_packages $dos_packages $boot_packages $web_packages $test_packages
+    install_missing $build_packages $dos_packages $boot_packages $web_packages $release_packages $test_packages
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON
     cmake --build build/test
     ctest --test-dir build/test --output-on-failure -j "$jobs"
@@ -137,7 +140,7 @@ test)
     # do not change under them: the DOSBox runs and the DOS build's check (tribute.exe is built for
     # DOS either way), the QEMU runs of the boot disk, the X-window screenshots and timings, the
     # generator comparisons and the video export.
-    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video'
+    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|release'
     cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF
     cmake --build build/sanitize
     echo "Under the sanitizers, these tests are left out:" \
@@ -145,8 +148,18 @@ test)
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E "$left_out"
     ;;
+release)
+    install_missing $build_packages $dos_packages $web_packages $release_packages
+    # The commit's date stands for every timestamp; the build's paths stay out of the binaries.
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    export SOURCE_DATE_EPOCH
+    cmake -S . -B build/dist -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF \
+        -DTRIBUTE_DOS=ON -DTRIBUTE_WEB=ON -DTRIBUTE_REPRODUCIBLE=ON
+    cmake --build build/dist
+    exec sh release/make_dist.sh build/dist dist
+    ;;
 *)
-    echo "usage: ./dev.sh run [sdl|pc|dos|boot|web] | ./dev.sh video [ARGS] | ./dev.sh test" >&2
+    echo "usage: ./dev.sh run [sdl|pc|dos|boot|web] | ./dev.sh video [ARGS] | ./dev.sh test | ./dev.sh release" >&2
     exit 2
     ;;
 esac

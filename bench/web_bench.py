@@ -4,7 +4,7 @@ and a whole run of the demo: each scene's length and every present's lateness ag
 timeline, and how busy the page's main thread was.
     python3 bench/web_bench.py BUILD_DIR [--seconds S]    (BUILD_DIR/web, BUILD_DIR/web-bench and
                                                           BUILD_DIR/tools/demo_frames_sdl)
-Targets: under 150 KB gzip'ed in all; presents within one retrace period (14.3 ms) of their time."""
+Targets: at most 50 KB gzip'ed in all; presents within one retrace period (14.3 ms) of their time."""
 import argparse
 import gzip
 import os
@@ -28,8 +28,8 @@ def sizes(page_dir):
         packed = len(gzip.compress(data, 9))
         total, total_gz = total + len(data), total_gz + packed
         print('%-14s %10d %10d' % (name, len(data), packed))
-    print('%-14s %10d %10d   (target: under %d gzip\'ed, %s)'
-          % ('total', total, total_gz, 150 * 1024, 'met' if total_gz < 150 * 1024 else 'MISSED'))
+    print('%-14s %10d %10d   (target: at most %d gzip\'ed, %s)'
+          % ('total', total, total_gz, 50 * 1024, 'met' if total_gz <= 50 * 1024 else 'MISSED'))
 
 
 def present_cost(bench_dir):

@@ -1,6 +1,6 @@
 // pc_recorder.cpp -- writes recordings: tagged, length-prefixed records; frames as changed rows, run-length
-// coded. Every write is checked, the file takes its name only when complete, and SIGINT or SIGTERM
-// complete it before they end the process.
+// coded. Every write is checked, the file takes its name only when complete, and the signals that end
+// a run complete it before they end the process.
 #include "pc_recorder.h"
 
 #include <fcntl.h>
@@ -10,20 +10,31 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <random>
+#include <thread>
 
 namespace {
 
 constexpr std::size_t flush_at = 1 << 20;
 
-// The recording that SIGINT and SIGTERM complete. While the recorder changes its buffer or its file
-// (busy), a signal only notes itself (pending) and the recorder acts on it when it is done.
+// A pipe with no reader yet: how long the recorder waits for one before the run, and how often it looks.
+constexpr auto reader_wait = std::chrono::seconds(10);
+constexpr auto reader_poll = std::chrono::milliseconds(50);
+
+// The recording that the terminating signals complete: those a user or a shell sends to end a run.
+// While the recorder changes its buffer or its file (busy), a signal only notes itself (pending) and
+// the recorder acts on it when it is done.
 pc_recorder* caught = nullptr;
 volatile std::sig_atomic_t busy = 0;
 volatile std::sig_atomic_t pending = 0;
-constexpr int caught_signals[] = {SIGINT, SIGTERM};
+constexpr int caught_signals[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT};
 bool handled[std::size(caught_signals)];
+// Ignored while recording: the write they would end the process at fails instead, and is reported.
+constexpr int ignored_signals[] = {SIGPIPE, SIGXFSZ};
+bool ignored[std::size(ignored_signals)];
 std::string signal_failure;   // written as it is from the handler, which may not build strings
 
 // Writes all of data; the error number of the failure, or 0. Safe in a signal handler.
@@ -52,10 +63,12 @@ int complete_file(pc_recorder& r)
     r.fd = -1;
     if (r.temporary.empty())
         return error;
-    if (error == 0 && ::rename(r.temporary.c_str(), r.path.c_str()) != 0)
+    if (error == 0 && ::renameat(r.folder_fd, r.temporary.c_str(), r.folder_fd, r.name.c_str()) != 0)
         error = errno;
     if (error != 0)
-        ::unlink(r.temporary.c_str());
+        ::unlinkat(r.folder_fd, r.temporary.c_str(), 0);
+    ::close(r.folder_fd);
+    r.folder_fd = -1;
     return error;
 }
 
@@ -111,7 +124,83 @@ void release_signals(const pc_recorder& r)
     for (std::size_t i = 0; i < std::size(caught_signals); ++i)
         if (handled[i])
             ::sigaction(caught_signals[i], &standard, nullptr);
+    for (std::size_t i = 0; i < std::size(ignored_signals); ++i)
+        if (ignored[i])
+            ::sigaction(ignored_signals[i], &standard, nullptr);
     caught = nullptr;
+}
+
+// Opens a device, pipe or link for writing in place. A pipe with no reader yet gets one for some
+// seconds: waiting in open() would hold the run before it starts for as long as nobody reads.
+int open_in_place(const std::string& path, std::string& why)
+{
+    const auto give_up = std::chrono::steady_clock::now() + reader_wait;
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd >= 0) {
+            // Once open, writes wait for the reader as a file's wait for the disk.
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        struct stat st {};
+        if (errno != ENXIO || ::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+            why = std::strerror(errno);
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() >= give_up) {
+            why = "no program opened the pipe to read it within " + std::to_string(reader_wait.count()) + " s";
+            return -1;
+        }
+        std::this_thread::sleep_for(reader_poll);
+    }
+}
+
+// Creates the temporary file beside the recording's name, in its folder (r.folder_fd, r.name): the
+// name with a dot and six characters, its end cut off first where the folder takes no name that long.
+// The file gets the permissions a new file would. The error number of the failure, or 0.
+int create_temporary(pc_recorder& r)
+{
+    constexpr std::size_t suffix = 7;
+    const long longest = ::fpathconf(r.folder_fd, _PC_NAME_MAX);
+    const std::size_t room = longest > long(suffix) ? std::size_t(longest) - suffix : 255 - suffix;
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // Only a name no file has is taken (O_EXCL), so the letters need not be hard to guess.
+    std::minstd_rand pick(std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                          std::uint32_t(::getpid()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = r.name.substr(0, room) + ".";
+        for (std::size_t i = 1; i < suffix; ++i)
+            temporary += letters[pick() % (sizeof letters - 1)];
+        r.fd = ::openat(r.folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (r.fd >= 0) {
+            r.temporary = temporary;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+// Writes a regular file under a temporary name in its folder, reached through a descriptor so that
+// the temporary name is no longer a path than the recording's own. False with the reason in why.
+bool open_temporary(pc_recorder& r, std::string& why)
+{
+    const std::size_t slash = r.path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : r.path.substr(0, slash);
+    r.name = slash == std::string::npos ? r.path : r.path.substr(slash + 1);
+    int error = r.name.empty() || r.name == "." || r.name == ".." ? EISDIR : 0;
+    if (error == 0) {
+        r.folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        error = r.folder_fd < 0 ? errno : create_temporary(r);
+    }
+    if (error == 0)
+        return true;
+    if (r.folder_fd >= 0)
+        ::close(r.folder_fd);
+    r.folder_fd = -1;
+    why = std::strerror(error);
+    return false;
 }
 
 void put8(std::vector<std::uint8_t>& out, std::uint8_t v) { out.push_back(v); }
@@ -225,22 +314,14 @@ bool pc_recorder_start(pc_recorder& r, const std::string& path, bool in_memory)
     r.path = path;
     if (!in_memory) {
         struct stat st {};
+        std::string why;
         // Devices, pipes and links are written in place: a name cannot be given to them afterwards.
-        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            r.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        } else {
-            std::string temporary = path + ".XXXXXX";
-            r.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-            if (r.fd >= 0) {
-                // mkostemp makes the file private; the recording gets the permissions a new file would.
-                const mode_t mask = ::umask(0);
-                ::umask(mask);
-                ::fchmod(r.fd, 0666 & ~mask);
-                r.temporary = temporary;
-            }
-        }
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            r.fd = open_in_place(path, why);
+        else
+            open_temporary(r, why);
         if (r.fd < 0) {
-            r.error = "cannot create the recording " + path + ": " + std::strerror(errno);
+            r.error = "cannot create the recording " + path + ": " + why;
             return false;
         }
     }
@@ -286,6 +367,15 @@ void pc_recorder_catch_signals(pc_recorder& r)
         handled[i] = before.sa_handler != SIG_IGN;
         if (handled[i])
             ::sigaction(caught_signals[i], &handler, nullptr);
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (std::size_t i = 0; i < std::size(ignored_signals); ++i) {
+        struct sigaction before {};
+        ::sigaction(ignored_signals[i], nullptr, &before);
+        ignored[i] = before.sa_handler == SIG_DFL;
+        if (ignored[i])
+            ::sigaction(ignored_signals[i], &ignore, nullptr);
     }
     caught = &r;
 }

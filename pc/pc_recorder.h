@@ -30,7 +30,9 @@ struct pc_recorder {
     bool active = false;
     bool in_memory = false;
     int fd = -1;                       // the file written: a temporary name beside path, or path itself
-    std::string path, temporary;       // temporary is empty when path is written in place
+    int folder_fd = -1;                // the folder of path, where the temporary file is renamed
+    std::string path;                  // the name the recording was asked for, as given
+    std::string name, temporary;       // names within the folder; temporary is empty when path is written in place
     std::vector<std::uint8_t> bytes;   // in memory: the whole recording; to a file: what is not yet written
     std::uint64_t size = 0;            // bytes of the recording so far, written or not
     std::uint64_t last_ns = 0;         // the latest time recorded: no record is dated before it
@@ -41,15 +43,17 @@ struct pc_recorder {
 };
 
 // Starts a recording into a file or into memory; false with r.error when the file cannot be created.
-// A regular file is written under a temporary name beside it and takes its name when complete.
+// A regular file is written under a temporary name beside it, no longer than the longest name the
+// folder takes, and takes its name when complete. A pipe waits a few seconds at most for its reader.
 bool pc_recorder_start(pc_recorder& r, const std::string& path, bool in_memory);
 // Writes what is left and closes the file, which then holds the whole recording. False with r.error
 // when the recording is not whole: a write failed (the temporary file is removed; a file written in
 // place is cut short) or a limit of the format stopped it early (the file holds what came before).
 bool pc_recorder_stop(pc_recorder& r);
-// From now until the recording stops, SIGINT and SIGTERM first complete the file as pc_recorder_stop
-// does, then take their default action. Signals the process ignores stay ignored. Called after
-// whatever else sets these signals (the monitor window's start does).
+// From now until the recording stops, SIGHUP, SIGINT, SIGTERM and SIGQUIT first complete the file as
+// pc_recorder_stop does, then take their default action; SIGPIPE and SIGXFSZ are ignored, so that a
+// pipe whose reader has gone or a file size limit fails the write as a full disk does. Signals the
+// process ignores stay ignored. Called after whatever else sets these signals (the window's start does).
 void pc_recorder_catch_signals(pc_recorder& r);
 
 struct pc_mode_record {

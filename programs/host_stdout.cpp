@@ -1,5 +1,7 @@
-// host_stdout.cpp -- tribute-sdl's and tribute-pc's guard for a standard output that starts closed.
+// host_stdout.cpp -- tribute-sdl's and tribute-pc's guards for a standard output that starts closed or
+// whose reader goes away.
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,7 +23,16 @@ bool hold_closed_stdout()
     return true;
 }
 
+// A pipe whose reader has gone would end the process by SIGPIPE, with no message and status 141.
+// Ignored, the write fails with EPIPE instead and reaches the checks every write has (the closing
+// message's, the recording's). Neither program starts another, so nothing inherits the setting.
+bool ignore_broken_pipes()
+{
+    return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+}
+
 // Runs before main, so before SDL or the simulated PC opens anything.
 [[maybe_unused]] const bool stdout_held = hold_closed_stdout();
+[[maybe_unused]] const bool pipes_checked = ignore_broken_pipes();
 
 }  // namespace

@@ -42,6 +42,7 @@ struct options {
 };
 
 const char usage_text[] =
+    "tribute-video " TRIBUTE_VERSION "\n"
     "usage: tribute-video [--form sdl|dos] [--scale N] [--fps F] [--lossless] [--clip START-END[,...]]\n"
     "                     OUT.mp4|OUT.mkv|OUT.webm|OUT.webp|OUT.gif\n"
     "       tribute-video [same options] --raw FILE|-     the raw frames ffmpeg would read\n"
@@ -85,6 +86,9 @@ int parse(int argc, char** argv, options& o)
         if (a == "--help" || a == "-h") {
             std::fputs(usage_text, stdout);
             return -1;
+        } else if (a == "--version") {
+            std::puts("tribute-video " TRIBUTE_VERSION);
+            return -1;
         } else if (a == "--form") {
             if (next == nullptr || (std::strcmp(next, "sdl") != 0 && std::strcmp(next, "dos") != 0))
                 return usage("--form takes sdl or dos");
@@ -125,7 +129,8 @@ int parse(int argc, char** argv, options& o)
     return 0;
 }
 
-// tribute-pc in the folder this program was started from.
+// tribute-pc in the folder this program was started from (a build folder), else in the folder an install
+// puts it in, TRIBUTE_HELPER_DIR from this program's own.
 std::string sibling(const char* name)
 {
     char self[PATH_MAX];
@@ -133,8 +138,11 @@ std::string sibling(const char* name)
     if (n <= 0)
         return name;
     std::string path(self, std::size_t(n));
-    const std::size_t slash = path.find_last_of('/');
-    return path.substr(0, slash + 1) + name;
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    const std::string beside = folder + name;
+    if (::access(beside.c_str(), X_OK) == 0)
+        return beside;
+    return folder + TRIBUTE_HELPER_DIR "/" + name;
 }
 
 double processor_seconds(int who)

@@ -18,6 +18,9 @@ namespace {
 
 // A long wait wakes this often to read the window's events, so that a close is noticed promptly.
 constexpr std::int64_t longest_sleep_ns = 20000000;
+// Behind the timeline by more than this, the run was stalled (stopped by SIGTSTP, a suspended machine,
+// a long hang): the pace goes on from where it is instead of racing through what it missed.
+constexpr std::int64_t longest_catch_up_ns = 250000000;
 constexpr std::int64_t ns_per_s = 1000000000;
 
 std::int64_t monotonic_now_ns()
@@ -36,15 +39,25 @@ void monotonic_sleep_until(std::int64_t t_ns)
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
 }
 
-// Sleeps to the deadline in slices, ending the run at once when a stop is asked.
-void sleep_to(std::int64_t deadline)
+// Sleeps to the tick in slices, ending the run at once when a stop is asked. A stall before the sleep
+// or within one moves the timeline's start on by its length, so what was left of the wait still comes.
+void sleep_to(std::int64_t ticks)
 {
+    sdl_pace& p = sdl_paced;
     for (;;) {
         sdl_stop_if_asked();
         const std::int64_t now = sdl_pacing_clock.now_ns();
+        const std::int64_t deadline = sdl_pace_deadline(p, ticks);
+        if (now - deadline > longest_catch_up_ns) {
+            p.origin_ns += now - deadline;
+            return;
+        }
         if (now >= deadline)
             return;
-        sdl_pacing_clock.sleep_until(std::min(deadline, now + longest_sleep_ns));
+        const std::int64_t until = std::min(deadline, now + longest_sleep_ns);
+        sdl_pacing_clock.sleep_until(until);
+        if (const std::int64_t overslept = sdl_pacing_clock.now_ns() - until; overslept > longest_catch_up_ns)
+            p.origin_ns += overslept;
     }
 }
 
@@ -109,8 +122,7 @@ void sdl_pace_start(SDL_Surface* surface)
 
 void sdl_pace_present(SDL_Surface* surface, int wait)
 {
-    const std::int64_t ticks = vid_timeline_present(sdl_paced.timeline, wait);
-    sleep_to(sdl_pace_deadline(sdl_paced, ticks));
+    sleep_to(vid_timeline_present(sdl_paced.timeline, wait));
     // The back buffer is the surface's own memory: a repaint before the deadline would show the
     // new frame early, so the palette follows the sleep.
     hand_over_palette(surface);
@@ -131,6 +143,5 @@ void sdl_pace_delay(SDL_Surface* surface, std::uint32_t ms)
 {
     // Entries written before a wait are on screen for all of it.
     hand_over_palette(surface);
-    const std::int64_t ticks = vid_timeline_wait(sdl_paced.timeline, ms);
-    sleep_to(sdl_pace_deadline(sdl_paced, ticks));
+    sleep_to(vid_timeline_wait(sdl_paced.timeline, ms));
 }

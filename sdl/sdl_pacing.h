@@ -34,7 +34,7 @@ extern sdl_clock sdl_pacing_clock;
 // the palette as the demo last wrote it with the range not yet handed to SDL.
 struct sdl_pace {
     vid_timeline timeline;
-    std::int64_t origin_ns = 0;
+    std::int64_t origin_ns = 0;        // moved on by each stall
     std::uint8_t palette[256][3] = {};
     int dirty_first = 256, dirty_last = -1;
 };
@@ -49,7 +49,9 @@ void sdl_pace_start(SDL_Surface* surface);
 // retrace on the timeline, then hand the gathered palette to SDL. A write only notes the entry and
 // returns 1, SDL_SetColors' success. A wait hands the palette to SDL at once and sleeps to its end.
 // Nothing sleeps once its deadline has passed, so a late frame is caught up by the ones after it
-// instead of moving them. Every sleep ends the run when a stop is asked (sdl_stop.h).
+// instead of moving them; behind by more than a quarter of a second (a stall), the timeline's start
+// moves on by the stall instead, and the pace goes on from there. Every sleep ends the run when a stop
+// is asked (sdl_stop.h).
 void sdl_pace_present(SDL_Surface* surface, int wait);
 int sdl_pace_set_color(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 void sdl_pace_delay(SDL_Surface* surface, std::uint32_t ms);

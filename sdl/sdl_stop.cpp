@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "sdl_backend.h"
 #include "vid.h"
@@ -25,8 +26,13 @@ void sdl_catch_stop_signals()
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;   // no SA_RESTART: a sleep ends when the signal comes
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int number : {SIGINT, SIGTERM}) {
+        // A shell starts a background job with SIGINT ignored, so that Ctrl+C is not for it: it stays so.
+        struct sigaction before{};
+        if (sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        sigaction(number, &action, nullptr);
+    }
 }
 
 bool sdl_stop_asked()

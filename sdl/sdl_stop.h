@@ -6,8 +6,9 @@
 // The signal that asked the run to stop, 0 while none did.
 extern volatile std::sig_atomic_t sdl_stop_signal;
 
-// Catches SIGINT and SIGTERM into sdl_stop_signal, without restarting the sleep they interrupt.
-// tribute-sdl calls it before SDL starts, so that SDL leaves the two signals to it.
+// Catches SIGINT and SIGTERM into sdl_stop_signal, without restarting the sleep they interrupt; a
+// signal the process was started with ignored stays ignored. tribute-sdl calls it before SDL starts,
+// so that SDL leaves the two signals to it.
 void sdl_catch_stop_signals();
 
 // Whether a signal or the window's close asks the run to end; reads SDL's pending events.

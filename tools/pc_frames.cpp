@@ -3,11 +3,14 @@
 //   pc_frames RECORDING summary              records, scanouts and waits, one line per scanout
 //   pc_frames RECORDING png DIR [FIRST [LAST]] DIR/scanout_NNNNNN.png for scanouts FIRST to LAST
 //   pc_frames RECORDING size                 WIDTHxHEIGHT of the raw frames below
-//   pc_frames RECORDING raw FPS              rgb24 frames on stdout, FPS per second of recorded time
+//   pc_frames RECORDING raw FPS              rgb24 frames on stdout, FPS (1 to 1000) per second of recorded
+//                                            time; refused when the recording's records do not account for
+//                                            its length (raw_covered_ns each)
 // Exit status 1 when the recording cannot be read or is damaged ("damaged recording: ...") or an output
 // cannot be written, 2 for a command it does not understand. The summary prints the records before the
 // damage; the other commands read the whole recording first and write nothing from a damaged one.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,15 @@
 #include "png_write.h"
 
 namespace {
+
+// The longest stretch of recorded time one scanout, mode change or BIOS wait accounts for in raw frames.
+// The demo shows no picture longer than about 3 s, and a whole run holds some 4,600 such records for its
+// 87 s, so only a recording made to claim a length (its times reach the format's 1099.5 s limit with
+// a few records) is refused, before it turns a few bytes into terabytes of frames.
+constexpr std::uint64_t raw_covered_ns = 10000000000;
+
+// The frame rates raw takes: those tribute-video takes.
+constexpr double raw_fewest_fps = 1, raw_most_fps = 1000;
 
 int usage(const std::string& why = {})
 {
@@ -128,7 +140,7 @@ int pngs(pc_replay& p, const std::string& path, const std::string& dir, std::uin
         char name[32];
         std::snprintf(name, sizeof name, "/scanout_%06u.png", p.sequence);
         if (!png_write_rgb(dir + name, p.mode.width, p.mode.height, pc_replay_rgb(p))) {
-            std::fprintf(stderr, "pc_frames: cannot write %s%s\n", dir.c_str(), name);
+            std::fprintf(stderr, "pc_frames: cannot write %s%s: %s\n", dir.c_str(), name, std::strerror(errno));
             failed = true;
             return;
         }
@@ -167,9 +179,28 @@ int size(pc_replay& p)
     return output_written() ? 0 : 1;
 }
 
-int raw(pc_replay& p, double fps)
+// Whether the recording's scanouts, mode changes and waits account for the time it lasts; false with
+// the reason when not.
+bool length_covered(pc_replay p, const std::string& path)
 {
-    if (!whole(p))
+    std::uint64_t records = 0;
+    each_record(p, [&] {
+        if (p.kind == pc_record_scanout || p.kind == pc_record_mode || p.kind == pc_record_wait)
+            ++records;
+    });
+    if (p.time_ns <= records * raw_covered_ns)
+        return true;
+    std::fprintf(stderr,
+                 "pc_frames: %s lasts %.3f s, more than its %llu scanouts, mode changes and BIOS waits account "
+                 "for (%llu s each, %llu s in all); no frames written\n",
+                 path.c_str(), double(p.time_ns) / 1e9, (unsigned long long)records,
+                 (unsigned long long)(raw_covered_ns / 1000000000), (unsigned long long)(records * raw_covered_ns / 1000000000));
+    return false;
+}
+
+int raw(pc_replay& p, const std::string& path, double fps)
+{
+    if (!whole(p) || !length_covered(p, path))
         return 1;
     int width, height;
     raw_size(p, width, height);
@@ -204,6 +235,9 @@ int raw(pc_replay& p, double fps)
 
 int main(int argc, char** argv)
 {
+    // A file size limit (ulimit -f) fails a write as a full disk does, with its message, rather than
+    // ending the program with a part of a file written.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 3)
         return usage();
     const std::string what = argv[2];
@@ -221,8 +255,8 @@ int main(int argc, char** argv)
             return usage();
         char* end = nullptr;
         fps = std::strtod(argv[3], &end);
-        if (end == argv[3] || *end != '\0' || !(fps > 0 && fps <= 1000))
-            return usage("FPS is a number of frames a second above 0, up to 1000");
+        if (end == argv[3] || *end != '\0' || !(fps >= raw_fewest_fps && fps <= raw_most_fps))
+            return usage("FPS is a number of frames a second from 1 to 1000");
     } else if ((what != "summary" && what != "size") || argc != 3) {
         return usage();
     }
@@ -236,5 +270,5 @@ int main(int argc, char** argv)
         return pngs(p, argv[1], argv[3], first, last);
     if (what == "size")
         return size(p);
-    return raw(p, fps);
+    return raw(p, argv[1], fps);
 }

@@ -5,5 +5,7 @@
 #include <string>
 #include <vector>
 
-// Writes width x height pixels of 3 bytes each, rows top first; returns false when the file cannot be written.
+// Writes width x height pixels of 3 bytes each, rows top first, under a temporary name beside path that
+// takes path's name once whole; returns false with errno set when the file cannot be written, and
+// then leaves nothing new behind and an older file of that name unchanged.
 bool png_write_rgb(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb);

@@ -127,8 +127,10 @@ bool video_encoding_for(const std::string& path, bool lossless, video_encoding& 
 {
     const std::string ext = extension_of(path);
     e = video_encoding{};
+    // x264's output depends on its number of threads, which it otherwise takes from the processor count:
+    // a fixed number gives the same file on every machine.
     const std::vector<std::string> h264 = joined(
-        {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "20", "-pix_fmt", "yuv420p"}, bt709);
+        {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "20", "-pix_fmt", "yuv420p", "-threads", "8"}, bt709);
     if (ext == "mp4" && !lossless) {
         e.container = "mp4";
         e.codec = joined(h264, {"-movflags", "+faststart"});
@@ -138,7 +140,7 @@ bool video_encoding_for(const std::string& path, bool lossless, video_encoding& 
             e.layout = video_layout::bgra;
             e.input_format = "bgr0";
             // H.264's lossless RGB: three times FFV1's speed on these frames, for a half larger file.
-            e.codec = {"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0"};
+            e.codec = {"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0", "-threads", "8"};
         } else {
             e.codec = h264;
         }

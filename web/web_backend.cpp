@@ -1,5 +1,6 @@
 // web_backend.cpp -- the video-library contract over an HTML canvas: probe, mode set, paced present,
-// palette, wait and shutdown, each present and wait sleeping to its time on the reference timeline.
+// palette, wait and shutdown, each present and wait sleeping to its time on the reference timeline,
+// held while the page pauses the demo's clock.
 #include "web_backend.h"
 
 #include <emscripten.h>
@@ -71,11 +72,17 @@ EM_JS(void, js_put, (), {
     web.context.putImageData(web.image, 0, 0);
 });
 
-// A present reached the canvas; ticks is its time on the reference timeline.
+// A present reached the canvas; ticks is its time on the reference timeline. The page's Module.shown
+// is called once, at the first: the page is loading until then.
 EM_JS(void, js_log_present, (double ticks), {
     var timing = Module['timing'];
     if (timing)
         timing.presents.push(performance.now(), ticks);
+    var shown = Module['shown'];
+    if (shown) {
+        Module['shown'] = null;
+        shown();
+    }
 });
 
 // A wait begins at ticks; painted is 1 when the palette was repainted at its start.
@@ -92,6 +99,13 @@ EM_JS(void, js_log_wait_end, (), {
     var timing = Module['timing'];
     if (timing)
         timing.waiting = 0;
+});
+
+// Returns once the page has started the demo's clock again: the page keeps, while paused, a promise
+// (Module.resumed) that it settles after its resume call. A run the page has given up on (the viewer
+// restarted the demo) is left paused for good, so that it never draws again.
+EM_ASYNC_JS(void, js_until_resumed, (), {
+    await Module['resumed'];
 });
 
 // Gives the canvas back black, as a closed window leaves nothing behind.
@@ -144,22 +158,23 @@ void free_frames()
 
 // Sleeps until the page's clock reaches the tick; returns to the browser at least once, so that it
 // paints what was put on the canvas. A deadline already passed costs that one yield only, which is
-// how a late frame is caught up.
+// how a late frame is caught up. A pause that began meanwhile (the page's events run only while this
+// sleeps) holds it, and the deadline, moved on by the pause, is slept to afresh: nothing is shown and
+// no wait ends while paused.
 void sleep_until(std::int64_t ticks)
 {
-    const double origin = pace.origin_ms;
-    const double deadline = web_pace_deadline(pace, ticks, emscripten_get_now());
-    if (pace.origin_ms != origin)
-        js_log_origin(pace.origin_ms, 1);
-    double left = deadline - emscripten_get_now();
-    if (left <= 0) {
-        sleep_ms(0);
-        return;
-    }
-    // Whole milliseconds, rounded up: a timer does not fire early, so this loop seldom runs twice.
-    while (left > 0) {
-        sleep_ms(unsigned(std::ceil(left)));
-        left = deadline - emscripten_get_now();
+    for (;;) {
+        while (pace.paused)
+            js_until_resumed();
+        const double origin = pace.origin_ms;
+        const double deadline = web_pace_deadline(pace, ticks, emscripten_get_now());
+        if (pace.origin_ms != origin)
+            js_log_origin(pace.origin_ms, 1);
+        const double left = deadline - emscripten_get_now();
+        // Whole milliseconds, rounded up: a timer does not fire early, so this loop seldom runs twice.
+        sleep_ms(left > 0 ? unsigned(std::ceil(left)) : 0);
+        if (!pace.paused && (left <= 0 || pace.origin_ms + vid_ticks_to_ms(ticks) <= emscripten_get_now()))
+            return;
     }
 }
 
@@ -176,6 +191,22 @@ void web_paint()
 {
     js_put();
     palette_changed = false;
+}
+
+// The page's pause and resume (its control, its key, the page hidden and shown again), each with the
+// page's clock reading at the event. A resume logs the origin it moved to, as a fresh start does.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_pause(double now_ms)
+{
+    if (mode_open)
+        web_pace_pause(pace, now_ms);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE double web_resume(double now_ms)
+{
+    const double stood = web_pace_resume(pace, now_ms);
+    if (stood > 0)
+        js_log_origin(pace.origin_ms, 0);
+    return stood;
 }
 
 int vid_detect()

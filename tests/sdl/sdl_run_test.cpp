@@ -37,11 +37,15 @@ const sdl_clock real_clock = sdl_pacing_clock;
 std::int64_t fake_now_ns = 0;
 std::vector<fake_sleep> fake_sleeps;
 
+// A stall (the process stopped, the machine suspended) that the next sleep runs into: it wakes this late.
+std::int64_t fake_stall_ns = 0;
+
 std::int64_t fake_now() { return fake_now_ns; }
 void fake_sleep_until(std::int64_t t)
 {
     fake_sleeps.push_back({t, sdl_palette_hash()});
-    fake_now_ns = std::max(fake_now_ns, t);
+    fake_now_ns = std::max(fake_now_ns, t) + fake_stall_ns;
+    fake_stall_ns = 0;
 }
 
 void use_fake_clock(std::int64_t start_ns)
@@ -289,6 +293,57 @@ TEST_F(SdlPacing, ALateFrameIsCaughtUpAndTheNextOnesKeepTheirRetraces)
         EXPECT_EQ(sdl_flips[std::size_t(k)].at_ns, k < 3 ? due : std::max(due, late)) << "frame " << k;
     }
     EXPECT_GT(at_tick(origin, vid_first_retrace + 6000), late);
+}
+
+TEST_F(SdlPacing, AStallMovesThePaceOnWhereALateFrameIsCaughtUp)
+{
+    struct stall_case {
+        const char* what;
+        std::int64_t frame_late_ns;    // frame 3's drawing ends this long after its retrace
+        std::int64_t stopped_ns;       // the process is stopped this long within the wait before frame 3
+        std::int64_t moved_ns;         // how far the pace moves on from there
+    };
+    constexpr std::int64_t ms = 1000000;
+    const stall_case cases[] = {
+        {"frame 3 drawn 240 ms late", 240 * ms, 0, 0},
+        {"frame 3 drawn 300 ms late", 300 * ms, 0, 300 * ms},
+        {"stopped 200 ms within the wait", 0, 200 * ms, 0},
+        {"stopped 30 s within the wait", 0, 30000 * ms, 30000 * ms},
+    };
+    // Frames 0 to 2, a wait of a second, frames 3 to 9; first with nothing late, as the reference.
+    const auto run = [](const stall_case* c) {
+        use_fake_clock(origin);
+        sdl_pace_start(screen_surface);
+        sdl_flips.clear();
+        for (int k = 0; k < 10; ++k) {
+            if (k == 3 && c != nullptr) {
+                fake_stall_ns = c->stopped_ns;
+                vid_delay(1000);
+                vid_timeline next = sdl_paced.timeline;
+                if (c->frame_late_ns != 0)
+                    fake_now_ns = sdl_pace_deadline(sdl_paced, vid_timeline_present(next, 1)) + c->frame_late_ns;
+            } else if (k == 3) {
+                vid_delay(1000);
+            }
+            vid_flip(1);
+        }
+        std::vector<std::int64_t> at;
+        for (const sdl_shown& f : sdl_flips)
+            at.push_back(f.at_ns);
+        return at;
+    };
+    const std::vector<std::int64_t> reference = run(nullptr);
+    ASSERT_EQ(reference.size(), 10u);
+    for (const stall_case& c : cases) {
+        const std::vector<std::int64_t> at = run(&c);
+        ASSERT_EQ(at.size(), 10u) << c.what;
+        const std::int64_t late_at = c.frame_late_ns != 0 ? reference[3] + c.frame_late_ns : 0;
+        for (std::size_t k = 0; k < 10; ++k) {
+            // A frame late by less than a stall goes out at once and the ones after it keep their retraces.
+            const std::int64_t due = k < 3 ? reference[k] : std::max(reference[k] + c.moved_ns, late_at);
+            EXPECT_EQ(at[k], due) << c.what << ", frame " << k;
+        }
+    }
 }
 
 TEST_F(SdlPacing, NothingDriftsOverMinutesOfPresentsAndWaits)

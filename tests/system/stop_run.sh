@@ -1,7 +1,8 @@
 #!/bin/sh
 # SIGINT and SIGTERM end tribute-sdl within a moment in both pacing modes, with the display given back,
 # a line on standard error, no closing message and the status 128 + the signal's number; an unknown
-# TRIBUTE_PACING is refused with status 2 before SDL starts.
+# TRIBUTE_PACING is refused with status 2 before SDL starts. Started with SIGINT ignored (a background
+# job of a shell without job control), it keeps it ignored and still ends by SIGTERM.
 set -u
 binary=$1
 work=$(mktemp -d)
@@ -10,7 +11,8 @@ failed=0
 now() { date +%s%N; }
 for pacing in retrace none; do
   for signal in INT TERM; do
-    SDL_VIDEODRIVER=dummy TRIBUTE_PACING=$pacing "$binary" >"$work/out.txt" 2>"$work/err.txt" &
+    # This shell starts background programs with SIGINT ignored: env gives the program the default back.
+    SDL_VIDEODRIVER=dummy TRIBUTE_PACING=$pacing env --default-signal=INT,TERM "$binary" >"$work/out.txt" 2>"$work/err.txt" &
     demo=$!
     # A second into the run: the first title card's fade.
     sleep 1
@@ -31,6 +33,28 @@ for pacing in retrace none; do
       echo "$pacing SIG$signal: status $status, ended ${took} ms after the signal"
     fi
   done
+done
+for pacing in retrace none; do
+  SDL_VIDEODRIVER=dummy TRIBUTE_PACING=$pacing env --ignore-signal=INT "$binary" >"$work/out.txt" 2>"$work/err.txt" &
+  demo=$!
+  sleep 1
+  kill -INT "$demo"
+  sleep 1
+  if ! kill -0 "$demo" 2>/dev/null; then
+    wait "$demo"
+    echo "$pacing, SIGINT ignored: ended by SIGINT all the same, status $?, stderr:"; cat "$work/err.txt"
+    failed=1
+    continue
+  fi
+  kill -TERM "$demo"
+  wait "$demo"
+  status=$?
+  if [ "$status" -ne 143 ] || [ "$(head -n 1 "$work/err.txt")" != "tribute-sdl: stopped by SIGTERM" ]; then
+    echo "$pacing, SIGINT ignored: status $status after SIGTERM (want 143), stderr:"; cat "$work/err.txt"
+    failed=1
+  else
+    echo "$pacing, SIGINT ignored: still running a second after SIGINT, then status 143 by SIGTERM"
+  fi
 done
 out=$(TRIBUTE_PACING=fast SDL_VIDEODRIVER=no_such_driver "$binary" 2>"$work/err.txt"); status=$?
 case "$(cat "$work/err.txt")" in

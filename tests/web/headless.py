@@ -20,16 +20,19 @@ CHROMIUM_FLAGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-r
 
 
 class Server:
-    """Serves the files of routes ({url path: file}) on 127.0.0.1 at a free port; anything else is 404."""
+    """Serves the files of routes ({url path: file}) on 127.0.0.1 at a free port; anything else is 404.
+    A path in delays ({url path: seconds}) is answered that much later, as a slow network would."""
 
-    def __init__(self, routes):
+    def __init__(self, routes, delays=None):
         self.requests = []
+        delays = delays or {}
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 path = self.path.split('?', 1)[0]
                 server.requests.append(path)
+                time.sleep(delays.get(path, 0))
                 file = routes.get(path)
                 if file is None or not os.path.isfile(file):
                     self.send_error(404)
@@ -135,9 +138,41 @@ class Chromium:
             raise RuntimeError('%s: %s' % (expression, result['exceptionDetails']))
         return result['result'].get('value')
 
-    def viewport(self, width, height):
+    def viewport(self, width, height, ratio=1):
+        """The window's size in CSS pixels and its device pixels per CSS pixel; above 1, a phone's."""
         self.call('Emulation.setDeviceMetricsOverride',
-                  {'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
+                  {'width': width, 'height': height, 'deviceScaleFactor': ratio, 'mobile': ratio > 1})
+
+    # The keys the page's tests press: DOM key, code, Windows key code, text.
+    KEYS = {'Space': (' ', 'Space', 32, ' '), 'K': ('k', 'KeyK', 75, 'k'), 'R': ('r', 'KeyR', 82, 'r'),
+            'F': ('f', 'KeyF', 70, 'f'), 'Escape': ('Escape', 'Escape', 27, ''), 'Tab': ('Tab', 'Tab', 9, ''),
+            'Enter': ('Enter', 'Enter', 13, '\r')}
+
+    def press(self, name):
+        """Presses and releases a key as a user does: the page gets keydown, keypress and keyup, with the
+        user activation a key gives (which full screen asks for)."""
+        key, code, vk, text = self.KEYS[name]
+        down = {'type': 'keyDown' if text else 'rawKeyDown', 'key': key, 'code': code,
+                'windowsVirtualKeyCode': vk, 'nativeVirtualKeyCode': vk}
+        if text:
+            down['text'] = text
+        self.call('Input.dispatchKeyEvent', down)
+        self.call('Input.dispatchKeyEvent', {'type': 'keyUp', 'key': key, 'code': code, 'windowsVirtualKeyCode': vk,
+                                             'nativeVirtualKeyCode': vk})
+
+    def hide(self):
+        """Hides the page as a tab sent to the background: headless Chromium has no other tab to show, but a
+        page frozen and made active again comes back hidden (document.visibilityState "hidden", with a
+        visibilitychange event before the freeze), its timers throttled."""
+        self.call('Page.setWebLifecycleState', {'state': 'frozen'})
+        time.sleep(0.5)
+        self.call('Page.setWebLifecycleState', {'state': 'active'})
+
+    def show(self):
+        """Brings the hidden page back into view; the page learns it a moment later."""
+        self.call('Emulation.setFocusEmulationEnabled', {'enabled': True})
+        target = [t for t in self.call('Target.getTargets', browser=True)['targetInfos'] if t['type'] == 'page']
+        self.call('Target.activateTarget', {'targetId': target[0]['targetId']}, browser=True)
 
     def navigate(self, url):
         self.call('Page.navigate', {'url': url})

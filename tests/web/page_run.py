@@ -1,7 +1,9 @@
 """page_run.py -- the whole demo in the page, in headless Chromium in real time, checked from one run:
-the holds' screenshots against the recording back-end's frames (and one at twice the size), the
-scroller's length on the page's timing log, palette repaints inside their waits, the closing message
-and the play-again button, the start time, the files loaded and a quiet console.
+the holds' screenshots of the framed lit screen against the recording back-end's frames (and one at twice
+the size), the scroller's length on the page's timing log, palette repaints inside their waits, the
+canvas's label following the scenes, the closing message and the play-again button, the framing at four
+window sizes at the end, play again and the restart key, the start time, the files loaded and a quiet
+console.
     python3 page_run.py PAGE_DIR DEMO_FRAMES WORK_DIR"""
 import os
 import subprocess
@@ -10,6 +12,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import headless  # noqa: E402
+import page_layout  # noqa: E402
 
 CLOSING = ('This was a PC-version for debugging [Kestr->TK]\n'
            'First presented on Drevon 2005 demoparty in Czech Republic.\n')
@@ -18,6 +21,12 @@ CLOSING = ('This was a PC-version for debugging [Kestr->TK]\n'
 RANDOM_HOLDS = {3}
 SCALED_HOLD = 5  # the credits page, the longest hold, is also shot at twice the size
 TICKS_PER_MS = 70.0
+# The canvas's label for each scene as it plays, in order (the start-up presents nothing).
+SCENE_LABELS = ['three title cards', 'a flight over two scrolling ridges under a star field',
+                'the approach of four figures', 'a bright flash and black wipes', 'the credits page',
+                'a sine-wave greetings scroller', 'a picture revealed block by block', 'the end']
+LABEL_JS = 'document.getElementById("screen").getAttribute("aria-label")'
+FRAME_JS = '(r => [r.x, r.y, r.width, r.height])(document.getElementById("frame").getBoundingClientRect())'
 
 failures = []
 
@@ -47,10 +56,17 @@ def reference(demo_frames, work):
 
 
 def compare(shot, expected_png, scale):
-    """Pixels of the screenshot (a PNG file's bytes) that differ from the reference, each reference pixel
-    covering scale x scale."""
+    """Pixels of the screenshot of the framed lit screen (a PNG file's bytes) that differ from the
+    reference's lit screen, each reference pixel covering scale x scale; and any pixel of the reference
+    outside the lit screen that is not black, which the framing would hide."""
     with open(expected_png, 'rb') as f:
-        width, height, want = headless.png_decode(f.read())
+        full_width, full_height, frame = headless.png_decode(f.read())
+    width, height = page_layout.LIT
+    outside = [(x, y) for y in range(full_height) for x in range(full_width) if (x >= width or y >= height)
+               and frame[(y * full_width + x) * 3:(y * full_width + x) * 3 + 3] != b'\0\0\0']
+    if outside:
+        return ['the reference is lit outside the framed screen at %s' % outside[:3]]
+    want = b''.join(frame[y * full_width * 3:(y * full_width + width) * 3] for y in range(height))
     w, h, got = headless.png_decode(shot)
     if (w, h) != (width * scale, height * scale):
         return ['size %dx%d, expected %dx%d' % (w, h, width * scale, height * scale)]
@@ -69,17 +85,19 @@ def compare(shot, expected_png, scale):
     return bad
 
 
-def fit(browser, scale, bar):
-    """Sets the window to a stage of 800 x 600 times scale and waits, generously, for the page to have
-    fitted the canvas to it and painted that: the window's size takes effect, and the page's answer to it
-    is laid out and painted, frames later, which on a busy machine can be long after the call."""
-    width, height = 800 * scale, 600 * scale
-    browser.viewport(width, height + bar)
-    rect = browser.wait_for('(r => r.width === %d && r.height === %d && r.x === 0 && r.y === 0)'
-                            '(document.getElementById("screen").getBoundingClientRect())' % (width, height), 30)
+def fit(browser, scale):
+    """Sets a window in which the page frames the lit screen at the whole scale, and waits, generously,
+    for the page to have fitted it and painted that: the window's size takes effect, and the page's
+    answer to it is laid out and painted, frames later, which on a busy machine can be long after the
+    call. Returns the frame's rectangle, or None."""
+    width, height = page_layout.LIT
+    browser.viewport(800 * scale, 600 * scale)
+    rect = browser.wait_for('tribute.scale === %d && (r => r.width === %d && r.height === %d && r.x %% 1 === 0'
+                            ' && r.y %% 1 === 0 && [r.x, r.y])(document.getElementById("frame").getBoundingClientRect())'
+                            % (scale, width * scale, height * scale), 30)
     if rect:
         browser.painted()
-    return bool(rect)
+    return rect
 
 
 def main():
@@ -93,16 +111,19 @@ def main():
     server = headless.Server(headless.folder_routes(page_dir))
     browser = headless.Chromium()
     try:
-        browser.viewport(800, 670)
+        browser.viewport(800, 600)
         browser.navigate(server.url('/'))
         check(browser.wait_for('window.tribute && tribute.timing && tribute.timing.origin !== null', 10) is not None,
               'the demo starts by itself')
-        # The stage (the window less the bar under it) at exactly 800 x 600: the canvas at scale 1.
-        bar = browser.evaluate('innerHeight - document.getElementById("stage").clientHeight')
-        browser.viewport(800, 600 + bar)
-        rect = browser.wait_for('(r => r.width === 800 && r.height === 600 && [r.x, r.y])'
-                                '(document.getElementById("screen").getBoundingClientRect())', 5)
-        check(rect == [0, 0], 'the canvas fills an 800 x 600 stage at scale 1: %s' % rect)
+        live = browser.evaluate('document.getElementById("message").getAttribute("aria-live")')
+        check(live == 'polite', 'the closing message is announced as it comes (aria-live %s)' % live)
+        role = browser.evaluate('document.getElementById("screen").getAttribute("role")')
+        check(role == 'img', 'the canvas is an image to a screen reader (role %s)' % role)
+        # In an 800 x 600 window the lit screen is framed at scale 1, centred.
+        rect = fit(browser, 1)
+        check(rect == [48, 30], 'the lit screen is framed at scale 1 at (48, 30) of an 800 x 600 window: %s' % rect)
+        rect = rect or [0, 0]
+        labels = []
 
         shots, scaled = {}, None
         # The waits so far, whether one is in progress, its start and length, the page's clock, the
@@ -113,13 +134,16 @@ def main():
         end = time.monotonic() + 200
         while time.monotonic() < end:
             count, waiting, since, ms, now, status, held = browser.evaluate(state_js)
+            label = browser.evaluate(LABEL_JS)
+            if not labels or labels[-1] != label:
+                labels.append(label)
             if status is not None:
                 break
             hold = held - 1 if waiting and ms >= 1000 else None
             if hold is not None and hold not in shots and now - since >= 150 and ms - (now - since) > 400:
                 # Captured now and decoded after the run: the state read right after the capture
                 # then tells whether the capture fell within the hold.
-                shot = browser.capture(0, 0, 800, 600)
+                shot = browser.capture(rect[0], rect[1], 704, 481)
                 still = browser.evaluate(state_js)
                 if still[0] == count and still[1]:
                     shots[hold] = shot
@@ -127,28 +151,41 @@ def main():
                         # Shot only once the canvas is laid out and painted at twice the size, and
                         # kept only if the hold was still on after the shot.
                         began = time.monotonic()
-                        fitted = fit(browser, 2, bar)
-                        shot = browser.capture(0, 0, 1600, 1200) if fitted else None
+                        fitted = fit(browser, 2)
+                        shot = browser.capture(fitted[0], fitted[1], 1408, 962) if fitted else None
                         still = browser.evaluate(state_js)
                         if fitted and still[0] == count and still[1]:
                             scaled = shot
                         print('hold %d at twice the size: canvas fitted %s, shot %.0f ms after the resize, '
                               'hold still on %s' % (hold, fitted, 1000 * (time.monotonic() - began),
                                                     still[0] == count and bool(still[1])))
-                        check(fitted, 'the canvas fits a 1600 x 1200 stage at scale 2')
-                        check(fit(browser, 1, bar), 'the canvas is back at scale 1 after the shot at twice the size')
+                        check(fitted, 'the lit screen is framed at scale 2 in a 1600 x 1200 window: %s' % fitted)
+                        check(fit(browser, 1) == rect, 'the lit screen is back at scale 1 after the shot at twice the size')
             time.sleep(0.05)
         log = browser.evaluate('(t => ({presents: t.presents, waits: t.waits, origin: t.origin, end: t.end,'
                                ' status: tribute.status, message: document.getElementById("message").textContent,'
-                               ' again: !document.getElementById("again").hidden}))(tribute.timing)')
+                               ' again: !document.getElementById("again").hidden,'
+                               ' notice: document.getElementById("notice").hidden, state: tribute.state}))(tribute.timing)')
         urls = browser.requested_urls()
+        # The end at each window size: the closing message and the controls in view.
+        page_layout.check_sizes(browser, check, work, 'end', ['message', 'again', 'fullscreen', 'help'])
+        rect = fit(browser, 1) or [0, 0]
         # Play again: a fresh instance of the module, from the start, with the message cleared.
         browser.evaluate('document.getElementById("again").click()')
-        again = browser.wait_for('(t => tribute.runs === 2 && t.waiting && t.waits[t.waits.length - 2] >= 1000'
-                                 ' && performance.now() - t.waits[t.waits.length - 4] >= 150'
-                                 ' && [document.getElementById("message").textContent,'
-                                 ' document.getElementById("again").hidden])(tribute.timing)', 10)
-        replay = browser.capture(0, 0, 800, 600) if again else None
+        first_hold_js = ('(t => tribute.runs === %d && t.waiting && t.waits[t.waits.length - 2] >= 1000'
+                         ' && performance.now() - t.waits[t.waits.length - 4] >= 150'
+                         ' && [document.getElementById("message").textContent,'
+                         ' document.getElementById("again").hidden, t.presents.length / 2])(tribute.timing)')
+        # The bar is lower without the closing message: the frame is where it is now.
+        again = browser.wait_for(first_hold_js % 2, 10)
+        rect = browser.evaluate(FRAME_JS)
+        replay = browser.capture(rect[0], rect[1], 704, 481) if again else None
+        # The restart key in the middle of the first card's fade-out: a fresh run whose first card
+        # holds as the recording's, and the run given up on draws nothing more.
+        browser.wait_for('tribute.timing.waits.length >= 4 * 70', 20)
+        browser.press('R')
+        restarted = browser.wait_for(first_hold_js % 3, 10)
+        rerun = browser.capture(rect[0], rect[1], 704, 481) if restarted else None
         complaints = browser.complaints()
     finally:
         browser.close()
@@ -157,10 +194,21 @@ def main():
     check(log['status'] == 0, 'the demo ran to its end, exit status %s' % log['status'])
     check(log['message'] == CLOSING, 'the closing message under the canvas: %r' % log['message'])
     check(log['again'], 'the play-again button is shown at the end')
-    check(again == ['', True], 'play again clears the message, hides its button and runs anew: %s' % again)
+    check(log['state'] == 'ended' and log['notice'], 'at the end the page is ended with no notice over the screen: '
+          '%s, notice hidden %s' % (log['state'], log['notice']))
+    check(again == ['', True, 1], 'play again clears the message, hides its button and runs anew: %s' % again)
     if replay is not None:
         bad = compare(replay, holds[0][0], 1)
         check(not bad, 'the second run holds its first card as the first did%s' % (': %s' % bad if bad else ''))
+    check(restarted == ['', True, 1], 'R in the first card restarts the demo from the start: %s' % restarted)
+    if rerun is not None:
+        bad = compare(rerun, holds[0][0], 1)
+        check(not bad, 'the restarted run holds its first card as the recording does%s' % (': %s' % bad if bad else ''))
+    prefix = 'tribute, a graphics demo: '
+    # Loading, and the start-up (which presents nothing), may come and go between two looks.
+    while labels and labels[0] in (prefix + 'loading', prefix + 'starting'):
+        labels.pop(0)
+    check(labels == [prefix + s for s in SCENE_LABELS], 'the canvas\'s label names each scene as it plays: %s' % labels)
     presents = [(log['presents'][i], log['presents'][i + 1]) for i in range(0, len(log['presents']), 2)]
     check(len(presents) == present_total, 'every present reached the canvas: %d of %d' % (len(presents), present_total))
     check(presents and presents[0][0] < 1000, 'the first frame is on the canvas %.0f ms after the page began to load'

@@ -1,0 +1,146 @@
+#!/bin/sh
+# make_dist.sh BUILD DIST -- writes the release from a finished build (with tribute.exe, the boot disks
+# and the page) into DIST: tribute-VERSION[-DESCRIBE].zip, tribute_DEBVERSION_ARCH.deb and SHA256SUMS.
+# Every timestamp is SOURCE_DATE_EPOCH (the commit's date unless set), entries go in sorted order and
+# owners and modes are fixed, so the same commit gives the same bytes in any folder, on any day.
+set -eu
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+dist=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source=$(dirname "$here")
+
+fail() {
+    echo "make_dist.sh: $*" >&2
+    exit 1
+}
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || fail "$build is not a configured build folder"
+for f in dos-image/tribute.exe boot/tribute.img boot/tribute-floppy.img web/index.html web/tribute.js \
+    web/tribute.wasm tribute-video tribute-sdl tribute-pc; do
+    [ -f "$build/$f" ] || fail "$build/$f is missing: the release needs a build with TRIBUTE_DOS and TRIBUTE_WEB"
+done
+command -v zip > /dev/null || fail "zip is not installed"
+command -v dpkg-shlibdeps > /dev/null || fail "dpkg-shlibdeps is not installed (dpkg-dev)"
+
+# The commit: a release tag vVERSION on it gives the plain names, any other commit adds git describe's
+# words after the tag (or the short commit where no tag is reachable), and -dirty for changed files.
+commit=$(git -C "$source" rev-parse HEAD)
+suffix=
+if ! git -C "$source" describe --exact-match --match "v$version" HEAD > /dev/null 2>&1 ||
+    [ -n "$(git -C "$source" status --porcelain --untracked-files=no)" ]; then
+    suffix=$(git -C "$source" describe --always --dirty --match 'v[0-9]*')
+    suffix=${suffix#"v$version-"}
+fi
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH=$epoch TZ=UTC LC_ALL=C
+name=tribute-$version${suffix:+-$suffix}
+# A Debian version takes no hyphen outside the revision: the describe words join with dots after a +.
+debversion=$version${suffix:++$(echo "$suffix" | tr -- - .)}
+arch=$(dpkg --print-architecture)
+deb=tribute_${debversion}_$arch.deb
+day=$(date -u -d "@$epoch" +%Y-%m-%d)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+rm -f "$dist"/tribute-*.zip "$dist"/tribute_*.deb "$dist/SHA256SUMS"
+
+# fix_tree DIR -- the modes and times every entry of a packed tree gets.
+fix_tree() {
+    find "$1" -type d -exec chmod 0755 {} +
+    find "$1" -type f -exec chmod 0644 {} +
+    find "$1" -exec touch -h -d "@$epoch" {} +
+}
+
+# substitute TEMPLATE -- the template with the release's words in place and each @BLOCK@ line replaced by
+# its file (empty when there is none).
+substitute() {
+    sed -e "s|@VERSION@|$version|g" -e "s|@DEBVERSION@|$debversion|g" -e "s|@COMMIT@|$commit|g" \
+        -e "s|@DATE@|$day|g" -e "s|@DIZ_WINDOWS@|$diz_windows|g" \
+        -e "/^@WINDOWS_LIST@\$/{r $windows_list" -e 'd}' \
+        -e "/^@WINDOWS_TEXT@\$/{r $windows_text" -e 'd}' "$1"
+}
+
+# The archive.
+zip_root=$work/zip
+mkdir -p "$zip_root/web"
+cp "$build/dos-image/tribute.exe" "$zip_root/TRIBUTE.EXE"
+cp "$build/boot/tribute.img" "$build/boot/tribute-floppy.img" "$zip_root/"
+cp "$build/web/index.html" "$build/web/tribute.js" "$build/web/tribute.wasm" "$zip_root/web/"
+windows_list=$work/empty
+: > "$windows_list"
+windows_text=$here/windows_absent.txt
+diz_windows=
+if [ -f "$build/win/tribute-sdl.exe" ] && [ -f "$build/win/SDL.dll" ] && [ -f "$build/win/SDL2.dll" ]; then
+    mkdir "$zip_root/windows"
+    cp "$build/win/tribute-sdl.exe" "$build/win/SDL.dll" "$build/win/SDL2.dll" "$zip_root/windows/"
+    windows_list=$here/windows_list.txt
+    windows_text=$here/windows_present.txt
+    diz_windows="Windows, "
+fi
+# The default export, one encoder thread so that any machine gives the same file.
+"$build/tribute-video" "$zip_root/tribute.mp4" 2> "$work/video.log" ||
+    { cat "$work/video.log" >&2; fail "the video export failed"; }
+# The texts in DOS's line ends.
+substitute "$here/README.TXT.in" | sed 's/$/\r/' > "$zip_root/README.TXT"
+substitute "$here/FILE_ID.DIZ.in" | sed 's/$/\r/' > "$zip_root/FILE_ID.DIZ"
+fix_tree "$zip_root"
+# -X: no owners or extra times; -D: no folder entries; the names in byte order.
+(cd "$zip_root" && find . -type f | sed 's|^\./||' | sort | zip -X -D -q -9 "$work/$name.zip" -@)
+
+# The package: cmake --install into a tree, stripped, laid out as /usr.
+pkg=$work/deb
+DESTDIR=$pkg cmake --install "$build" --prefix /usr --strip > "$work/install.log" ||
+    { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+# A native package's changelog, in the form dpkg-parsechangelog reads.
+{
+    echo "tribute ($debversion) unstable; urgency=medium"
+    echo
+    echo "  * The release of commit $commit."
+    echo
+    echo " -- tribute developers <tribute@users.noreply.invalid>  $(date -u -R -d "@$epoch")"
+} | gzip -9n > "$pkg/usr/share/doc/tribute/changelog.gz"
+# Depends from the libraries the binaries link; dpkg-shlibdeps reads a control file of the source.
+mkdir -p "$work/debian" "$pkg/DEBIAN"
+printf 'Source: tribute\n\nPackage: tribute\nArchitecture: any\n' > "$work/debian/control"
+binaries="usr/bin/tribute-sdl usr/bin/tribute-video usr/libexec/tribute/tribute-pc"
+depends=$(cd "$work" && dpkg-shlibdeps -O $(for b in $binaries; do echo "-edeb/$b"; done) 2> "$work/shlibdeps.log" |
+    sed -n 's/^shlibs:Depends=//p') || { cat "$work/shlibdeps.log" >&2; fail "dpkg-shlibdeps failed"; }
+[ -n "$depends" ] || { cat "$work/shlibdeps.log" >&2; fail "dpkg-shlibdeps found no libraries"; }
+fix_tree "$pkg"
+for b in $binaries; do chmod 0755 "$pkg/$b"; done
+# Installed-Size as dpkg-gencontrol counts it: each file in whole KiB, and one for each folder.
+size=$(cd "$pkg" && find usr -type f -printf '%s\n' | awk '{ k += int(($1 + 1023) / 1024) } END { print k }')
+size=$((size + $(cd "$pkg" && find usr -type d | wc -l)))
+cat > "$pkg/DEBIAN/control" <<EOF
+Package: tribute
+Version: $debversion
+Architecture: $arch
+Maintainer: tribute developers <tribute@users.noreply.invalid>
+Installed-Size: $size
+Depends: $depends
+Recommends: ffmpeg
+Section: graphics
+Priority: optional
+Description: short graphics demo, in a window and as a video file
+ tribute plays a short, non-interactive graphics demo in an 800 x 600 window
+ with 256 colours: three title cards, a flight over two scrolling ridges
+ under a star field, the approach of four figures, a flash and black wipes,
+ a credits page, a sine-wave greetings scroller and a picture revealed block
+ by block.
+ .
+ tribute-video writes the demo as a video file through ffmpeg. The package
+ also holds the demo as a DOS program, as two disks that boot it without
+ DOS, and as a web page, in /usr/share/tribute.
+EOF
+(cd "$pkg" && find usr -type f | sort | xargs md5sum) > "$pkg/DEBIAN/md5sums"
+fix_tree "$pkg"
+for b in $binaries; do chmod 0755 "$pkg/$b"; done
+dpkg-deb --root-owner-group -Zxz --threads-max=1 --build "$pkg" "$work/$deb" > /dev/null
+
+mv "$work/$name.zip" "$work/$deb" "$dist/"
+(cd "$dist" && sha256sum "$name.zip" "$deb" > SHA256SUMS)
+echo "$dist/$name.zip"
+echo "$dist/$deb"
+echo "$dist/SHA256SUMS"

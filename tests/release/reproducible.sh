@@ -1,0 +1,41 @@
+#!/bin/bash
+# reproducible.sh SOURCE WORK -- two fresh clones of SOURCE's commit, in folders of different names and
+# depths, each made into a release by ./dev.sh release at a different moment, with a different umask and
+# time zone: the zip, the package and SHA256SUMS must be the same bytes. Where they are not, the members
+# that differ are named.
+set -eu
+source=$(cd "$1" && pwd)
+mkdir -p "$2"
+work=$(cd "$2" && pwd)
+rm -rf "$work/a" "$work/b"
+
+release() { # FOLDER UMASK TZ
+    git clone -q --no-hardlinks "$source" "$1"
+    started=$(date +%s)
+    (cd "$1" && umask "$2" && TZ=$3 ./dev.sh release > "$1.log" 2>&1) || { tail -30 "$1.log"; exit 1; }
+    echo "$(basename "$(dirname "$1")")/$(basename "$1"): ./dev.sh release took $(($(date +%s) - started)) s"
+}
+release "$work/a" 022 UTC
+mkdir -p "$work/b/deeper"
+release "$work/b/deeper/clone" 077 Pacific/Auckland
+
+a=$work/a/dist b=$work/b/deeper/clone/dist
+failures=0
+for f in $(cd "$a" && ls); do
+    if cmp -s "$a/$f" "$b/$f"; then
+        echo "ok   $f: the same $(wc -c < "$a/$f") bytes in both"
+    else
+        echo "FAIL $f differs"
+        failures=$((failures + 1))
+        case $f in
+        *.zip) diff <(unzip -Zv "$a/$f") <(unzip -Zv "$b/$f") | head -20 || : ;;
+        *.deb)
+            for x in a b; do mkdir -p "$work/$x-deb" && dpkg-deb -R "$(eval echo \$$x)/$f" "$work/$x-deb/root"; done
+            diff -r "$work/a-deb/root" "$work/b-deb/root" | head -20 || :
+            ;;
+        esac
+    fi
+done
+[ "$(cd "$a" && ls)" = "$(cd "$b" && ls)" ] || { echo "FAIL the two dist folders hold different names"; failures=$((failures + 1)); }
+echo "$failures failed"
+[ $failures = 0 ]

@@ -1,0 +1,90 @@
+"""page_layout.py -- the page's framing at the window sizes people have, for the page's tests: the lit
+704 x 481 screen at the largest whole number of device pixels per pixel that fits (sharp), or smoothly
+below one; centred within a device pixel; nothing cut off; the bar's text and controls in view. Each size
+is shot to a PNG file for a person to look at."""
+import os
+
+import headless
+
+LIT = (704, 481)
+# Window sizes in CSS pixels with their device pixels per CSS pixel: a desktop, a laptop, a small
+# window and a phone in portrait.
+SIZES = [(1920, 1080, 1), (1280, 720, 1), (800, 600, 1), (390, 844, 3)]
+
+# What the page lays out, in CSS pixels: the stage, the frame, the canvas, every element of the bar
+# shown (by its id), how the canvas is scaled, and whether the document scrolls.
+MEASURE_JS = '''(() => {
+    const box = e => { const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; };
+    const shown = e => e.getClientRects().length > 0;
+    const bar = {};
+    for (const e of document.querySelectorAll('#bar > *, #controls > *, #notice > *'))
+        if (e.id && shown(e)) bar[e.id] = box(e);
+    return {inner: [innerWidth, innerHeight], ratio: devicePixelRatio, scale: tribute.scale,
+            stage: box(document.getElementById('stage')), frame: box(document.getElementById('frame')),
+            canvas: box(document.getElementById('screen')), bar: bar,
+            rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
+            scrolls: [document.documentElement.scrollWidth > innerWidth,
+                      document.documentElement.scrollHeight > innerHeight]};
+})()'''
+
+
+def faults(m):
+    """What is wrong with the layout m (MEASURE_JS's answer), as sentences; none when it is right."""
+    found = []
+    ratio = m['ratio']
+    sx, sy, sw, sh = m['stage']
+    fx, fy, fw, fh = m['frame']
+    device = fw * ratio / LIT[0]
+    fits = min(sw * ratio / LIT[0], sh * ratio / LIT[1])
+    if fits >= 1:
+        if abs(device - round(device)) > 1e-3 or round(device) != int(fits + 1e-9):
+            found.append('scale %.4f device pixels, not the largest whole number that fits (%d)' % (device, int(fits)))
+        if m['rendering'] != 'pixelated':
+            found.append('a whole scale drawn %s, not sharp' % m['rendering'])
+        # Layout counts in 64ths of a CSS pixel, so a third of one is within a 64th of where it was set.
+        for v, what in ((fx, 'left'), (fy, 'top')):
+            if abs(v * ratio - round(v * ratio)) > ratio / 64:
+                found.append('the frame\'s %s edge at %.3f device pixels, between two' % (what, v * ratio))
+    else:
+        if abs(device - fits) > 1e-3:
+            found.append('scale %.4f below one, not the fitting %.4f' % (device, fits))
+        if m['rendering'] == 'pixelated':
+            found.append('scaled below one without smoothing')
+    if abs(fh * ratio - LIT[1] * device) > ratio / 16:
+        found.append('frame %.2f x %.2f, not the lit screen\'s shape' % (fw, fh))
+    cx, cy = (fx + fw / 2 - sx - sw / 2) * ratio, (fy + fh / 2 - sy - sh / 2) * ratio
+    if abs(cx) > 1 or abs(cy) > 1:
+        found.append('the lit screen %.2f, %.2f device pixels off the stage\'s centre' % (cx, cy))
+    cxs, cys, cws, chs = m['canvas']
+    if abs(cxs - fx) > 1e-3 or abs(cys - fy) > 1e-3 or abs(cws - 800 * fw / LIT[0]) > 1 / 16:
+        found.append('canvas at %s, not the whole frame from the lit screen\'s corner %s' % (m['canvas'], m['frame']))
+    if m['scale'] is None or abs(m['scale'] - device) > 1e-3:
+        found.append('the page reports scale %s for %.4f' % (m['scale'], device))
+    width, height = m['inner']
+    if fx < sx - 1e-3 or fy < sy - 1e-3 or fx + fw > sx + sw + 1e-3 or fy + fh > sy + sh + 1e-3:
+        found.append('the lit screen %s is cut off by the stage %s' % (m['frame'], m['stage']))
+    for name, (x, y, w, h) in m['bar'].items():
+        if x < -1e-3 or y < -1e-3 or x + w > width + 1e-3 or y + h > height + 1e-3:
+            found.append('%s at %s is not wholly in the %d x %d window' % (name, [x, y, w, h], width, height))
+    if any(m['scrolls']):
+        found.append('the page scrolls (across, down): %s' % m['scrolls'])
+    return found
+
+
+def check_sizes(browser, check, work, tag, must_show):
+    """Sets each window size, checks the layout there and shoots it to WORK/TAG-WxH.png; must_show are
+    ids that must be shown (and so wholly in view). Leaves the window at 800 x 600."""
+    for width, height, ratio in SIZES:
+        browser.viewport(width, height, ratio)
+        expected = 'innerWidth === %d && innerHeight === %d && devicePixelRatio === %d' % (width, height, ratio)
+        fitted = browser.wait_for(expected + ' && (f => Math.abs(f.width * devicePixelRatio - 704 * tribute.scale) < 0.1)'
+                                  '(document.getElementById("frame").getBoundingClientRect())', 30)
+        browser.painted()
+        m = browser.evaluate(MEASURE_JS)
+        with open(os.path.join(work, '%s-%dx%d.png' % (tag, width, height)), 'wb') as f:
+            f.write(browser.capture(0, 0, width, height))
+        bad = faults(m) + ['%s is not shown' % name for name in must_show if name not in m['bar']]
+        check(fitted and not bad, '%s at %d x %d (ratio %d): lit screen at %.4g device pixels per pixel, '
+              'frame %s%s' % (tag, width, height, ratio, m['frame'][2] * ratio / LIT[0],
+                              [round(v, 2) for v in m['frame']], ': %s' % bad if bad else ''))
+    browser.viewport(800, 600)

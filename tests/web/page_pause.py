@@ -1,0 +1,158 @@
+"""page_pause.py -- the whole demo in the page in real time, paused twice: by a key for 3 s and by the page
+being hidden for 4 s, one in the flight and the other in the scroller. Nothing is presented and no wait
+begins while paused, the pause shows and says so, every scene keeps its reference length (the paused ones
+longer by their pause), and the whole run is longer by the pauses alone. The framing at four window
+sizes is checked (and shot) while paused by the key.
+    python3 page_pause.py PAGE_DIR DEMO_FRAMES WORK_DIR key-first|hidden-first
+key-first: Space pauses and resumes in the flight, the page is hidden in the scroller; hidden-first: the
+page is hidden in the flight, K pauses in the scroller and the Resume button resumes."""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import headless  # noqa: E402
+import page_layout  # noqa: E402
+
+TICKS_PER_MS = 70.0
+KEY_PAUSE_S = 3
+HIDDEN_S = 4
+# Where the pauses fall: presents of the flight (6 to 304) and of the scroller (807 to 2797).
+FLIGHT_PRESENT, SCROLLER_PRESENT = 100, 1500
+SCENE_TOLERANCE = 0.02   # each scene's length against its reference, as the whole run's test holds the scroller
+RUN_TOLERANCE = 0.01     # the whole run against the reference and the pauses
+
+failures = []
+
+
+def check(condition, text):
+    print(('ok   ' if condition else 'FAIL ') + text)
+    if not condition:
+        failures.append(text)
+
+
+def scene_starts(demo_frames):
+    """[(scene, first present)] of the scenes that present, in order."""
+    out = subprocess.run([demo_frames, '--list'], check=True, capture_output=True, text=True).stdout
+    starts = []
+    for line in out.splitlines():
+        name, rest = line[:16].strip(), line[16:].split()
+        if name != 'total':
+            starts.append((name, int(rest[2])))
+    # Scenes that present nothing share their first present with the next: only the last is kept.
+    return [s for i, s in enumerate(starts) if i + 1 == len(starts) or starts[i + 1][1] != s[1]]
+
+
+PAUSED_JS = ('[tribute.state, tribute.paused, document.getElementById("notice").hidden,'
+             ' document.getElementById("state").textContent, document.getElementById("pause").textContent,'
+             ' document.getElementById("pause").getAttribute("aria-pressed")]')
+PROGRESS_JS = '[tribute.timing.presents.length / 2, tribute.timing.waits.length / 4]'
+
+
+def pause_by_key(browser, work, where, second):
+    """Pauses by Space (resumed by Space) or, second, by K (resumed by the Resume button), for at least
+    KEY_PAUSE_S, checking the framing at each window size meanwhile."""
+    browser.press('K' if second else 'Space')
+    started = time.monotonic()
+    state = browser.wait_for('tribute.state === "paused" && ' + PAUSED_JS, 10)
+    check(state == ['paused', 'viewer', False, 'Paused: Space or K resumes', 'Resume', 'true'],
+          '%s pauses the demo in the %s and says so: %s' % ('K' if second else 'Space', where, state))
+    before = browser.evaluate(PROGRESS_JS)
+    page_layout.check_sizes(browser, check, work, 'paused-' + where, ['pause', 'restart', 'fullscreen', 'help'])
+    time.sleep(max(0.0, KEY_PAUSE_S - (time.monotonic() - started)))
+    after = browser.evaluate(PROGRESS_JS)
+    check(before == after, 'nothing is presented and no wait begins while paused: %s then %s' % (before, after))
+    if second:
+        browser.evaluate('document.getElementById("pause").click()')
+    else:
+        browser.press('Space')
+    state = browser.wait_for('tribute.state === "playing" && ' + PAUSED_JS, 10)
+    check(state == ['playing', None, True, 'Paused: Space or K resumes', 'Pause', 'false'],
+          '%s resumes the demo: %s' % ('the Resume button' if second else 'Space', state))
+
+
+def pause_by_hiding(browser, where):
+    browser.hide()
+    state = browser.wait_for('document.visibilityState === "hidden" && tribute.state === "paused" && ' + PAUSED_JS, 10)
+    check(state == ['paused', 'hidden', False, 'Paused while the page was hidden', 'Resume', 'true'],
+          'the page hidden in the %s pauses the demo: %s' % (where, state))
+    before = browser.evaluate(PROGRESS_JS)
+    time.sleep(HIDDEN_S - 0.5)
+    after = browser.evaluate(PROGRESS_JS)
+    browser.show()
+    state = browser.wait_for('document.visibilityState === "visible" && tribute.state === "playing" && ' + PAUSED_JS, 30)
+    check(state is not None and state[:2] == ['playing', None], 'shown again, the page resumes: %s' % state)
+    check(before == after, 'nothing is presented and no wait begins while hidden: %s then %s' % (before, after))
+
+
+def main():
+    page_dir, demo_frames, work, order = sys.argv[1:5]
+    os.makedirs(work, exist_ok=True)
+    starts = scene_starts(demo_frames)
+    server = headless.Server(headless.folder_routes(page_dir))
+    browser = headless.Chromium()
+    try:
+        browser.viewport(800, 600)
+        browser.navigate(server.url('/'))
+        for present, where, second in ((FLIGHT_PRESENT, 'flight', False), (SCROLLER_PRESENT, 'scroller', True)):
+            reached = browser.wait_for('window.tribute && tribute.timing && tribute.timing.presents.length >= 2 * %d'
+                                       % present, 120)
+            check(reached is not None, 'the run reaches present %d in the %s' % (present, where))
+            if (order == 'key-first') != second:
+                pause_by_key(browser, work, where, second)
+            else:
+                pause_by_hiding(browser, where)
+        ended = browser.wait_for('tribute.status !== null', 200, interval=0.5)
+        log = browser.evaluate('(t => ({presents: t.presents, waits: t.waits, origin: t.origin, origins: t.origins,'
+                               ' end: t.end,'
+                               ' restarts: t.restarts, pauses: t.pauses, status: tribute.status}))(tribute.timing)')
+        complaints = browser.complaints()
+    finally:
+        browser.close()
+        server.close()
+
+    check(ended and log['status'] == 0, 'the demo ran to its end, exit status %s' % log['status'])
+    check(not complaints, 'the console has no error or warning: %s' % complaints[:5])
+    presents = [(log['presents'][i], log['presents'][i + 1]) for i in range(0, len(log['presents']), 2)]
+    waits = [log['waits'][i] for i in range(0, len(log['waits']), 4)]
+    # The run ends with the end of its last wait: its tick plus its length.
+    end_tick = log['waits'][-3] + log['waits'][-2] * TICKS_PER_MS if log['waits'] else 0
+    total_ms = end_tick / TICKS_PER_MS
+    pauses = [tuple(log['pauses'][i:i + 3]) for i in range(0, len(log['pauses']), 3)]
+    kinds = sorted(why for _, _, why in pauses)
+    check(kinds == ['hidden', 'viewer'] and all(end is not None for _, end, _ in pauses),
+          'two pauses, one by the viewer and one hidden, both ended: %s' % pauses)
+    paused_ms = sum(end - start for start, end, _ in pauses if end is not None)
+    for start, end, why in pauses:
+        during = [t for t, _ in presents if end is not None and start < t < end]
+        begun = [t for t in waits if end is not None and start < t < end]
+        check(not during and not begun, 'the pause by %s lasted %.0f ms with no present (%d) and no wait begun (%d)'
+              % (why, (end or start) - start, len(during), len(begun)))
+    if len(presents) > starts[-1][1]:
+        bounds = starts + [('the end', None)]
+        for (name, first), (_, after) in zip(bounds, bounds[1:]):
+            begin = presents[first]
+            finish = (log['end'], end_tick) if after is None else presents[after]
+            stood = sum(end - start for start, end, _ in pauses if end is not None and begin[0] < start < finish[0])
+            reference = (finish[1] - begin[1]) / TICKS_PER_MS
+            measured = finish[0] - begin[0] - stood
+            check(abs(measured - reference) <= SCENE_TOLERANCE * reference,
+                  '%s lasts %.0f ms%s against its reference %.0f ms (%+.2f %%)'
+                  % (name, measured, ' besides its pause of %.0f ms' % stood if stood else '', reference,
+                     100 * (measured - reference) / reference))
+    # The run's own start: the first origin (each resume and each fresh start logs the origin it moved to).
+    origin = log['origins'][1] if log['origins'] else log['origin']
+    whole = log['end'] - origin - paused_ms if log['end'] else 0
+    check(abs(whole - total_ms) <= RUN_TOLERANCE * total_ms,
+          'the whole run lasts %.2f s besides its pauses of %.2f s, against %.2f s of reference (%+.2f %%); '
+          'the pace started again after a stall %d times' % (whole / 1000, paused_ms / 1000, total_ms / 1000,
+                                                              100 * (whole - total_ms) / total_ms, log['restarts']))
+    if failures:
+        print('%d check(s) failed' % len(failures))
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
