@@ -139,8 +139,9 @@ test)
     # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, but for those that
     # do not change under them: the DOSBox runs and the DOS build's check (tribute.exe is built for
     # DOS either way), the QEMU runs of the boot disk, the X-window screenshots and timings, the
-    # generator comparisons and the video export.
-    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|release'
+    # generator comparisons, the test of tribute-pc's recorded video (pc.video; the video export's own
+    # tests run) and the release's packaging tests.
+    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.'
     cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF
     cmake --build build/sanitize
     echo "Under the sanitizers, these tests are left out:" \

@@ -96,7 +96,7 @@ void BM_SdlFlipAlone(benchmark::State& state)
 {
     bring_up();
     for (auto _ : state)
-        SDL_Flip(screen_surface);
+        SDL_Flip(sdl_screen.surface);
 }
 BENCHMARK(BM_SdlFlipAlone);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx.h"
 #include "pc.h"
 #include "vbe.h"
 
@@ -20,9 +21,7 @@ bool bring_up(const char* profile, std::uint8_t use_lfb)
     if (!pc_power_on_profile(profile, {}, error))
         return false;
     vid_settings = {};
-    vid_settings.width = 800;
-    vid_settings.height = 600;
-    vid_settings.bpp = 8;
+    gfx_request_mode();
     vid_settings.use_lfb = use_lfb;
     if (vid_set_mode("") > 1)
         return false;

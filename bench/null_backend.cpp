@@ -2,6 +2,7 @@
 // nothing, so that a whole run measures the demo's own drawing.
 #include <vector>
 
+#include "gfx.h"
 #include "vga_font_record.h"
 #include "vid.h"
 
@@ -19,12 +20,11 @@ int vid_detect() { return 0; }
 
 int vid_set_mode(const char*)
 {
-    vid_settings.width = 800;
-    vid_settings.height = 600;
-    vid_settings.bpp = 8;
+    vid_settings.width = gfx_mode_width;
+    vid_settings.height = gfx_mode_height;
+    vid_settings.bpp = gfx_mode_bpp;
     vid_settings.bytes_per_pixel = 1;
-    vid_settings.bytes_per_line = 800;
-    vid_settings.frame_size = 800 * 600;
+    vid_derive_mode_fields();
     memory.assign(vid_settings.frame_size, 0);
     back_buffer = memory.data();
     return vid_mode_no_file;

@@ -8,7 +8,6 @@ Targets: at most 50 KB gzip'ed in all; presents within one retrace period (14.3 
 import argparse
 import gzip
 import os
-import subprocess
 import sys
 import time
 
@@ -48,17 +47,6 @@ def present_cost(bench_dir):
         server.close()
 
 
-def scene_starts(demo_frames):
-    out = subprocess.run([demo_frames, '--list'], check=True, capture_output=True, text=True).stdout
-    starts = []
-    for line in out.splitlines():
-        name, rest = line[:16].strip(), line[16:].split()
-        if name != 'total':
-            starts.append((name, int(rest[2])))
-    # Scenes that present nothing share their first present with the next: only the last is kept.
-    return [s for i, s in enumerate(starts) if i + 1 == len(starts) or starts[i + 1][1] != s[1]]
-
-
 def whole_run(page_dir, demo_frames, seconds):
     server = headless.Server(headless.folder_routes(page_dir))
     browser = headless.Chromium()
@@ -81,7 +69,7 @@ def whole_run(page_dir, demo_frames, seconds):
         return
     origin = log['origin']
     print('%-16s %10s %10s %8s' % ('scene', 'page s', 'reference', 'ratio'))
-    starts = scene_starts(demo_frames) + [('end', None)]
+    starts = headless.scene_starts(demo_frames) + [('end', None)]
     for (name, first), (_, following) in zip(starts, starts[1:]):
         if first >= len(presents) or (following is not None and following >= len(presents)):
             break

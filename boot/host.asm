@@ -7,21 +7,29 @@
 ;            text written in a graphics mode waits for the text mode), 25h and 35h (vectors),
 ;            3Dh, 3Eh, 3Fh (no files: "not found" and "bad handle"), 4Ch (the end, below)
 ;   int 2Fh  4300h and 4310h (the XMS driver's presence and entry); anything else to the BIOS
-;   XMS      one block of the memory above 1 MB as the BIOS reports it, moved by int 15h AH = 87h,
-;            A20 by int 15h AX = 2401h, port 92h or the keyboard controller
-;   int 15h  AH = 86h waits of half a second or more are announced on COM1 before the BIOS waits,
+;   XMS      one block of the memory above 1 MB as the BIOS reports it, moved by int 15h AH = 87h
+;            (A20 checked after each move and switched on again if the BIOS left it off), A20 by
+;            int 15h AX = 2401h, port 92h where it exists or the keyboard controller, and back off at
+;            the end only where the host switched it on, the way it did
+;   int 15h  AH = 86h waits of half a second or more are announced on COM1 before the wait,
 ;            "host: wait N ms, video set up at tick T", so that a test knows the screen holds still;
-;            all else to the BIOS. T is the BIOS tick count (0040:006Ch) as the last int 10h call
-;            other than the bank switch returned: protected-mode code runs with interrupts off, so a
-;            program that seeds from the tick count after setting up its display reads T.
-; At the end the status is printed, written to port F4h (an emulator's exit device: QEMU ends with
-; 2 x status + 1) and, where the machine goes on, a key restarts it.
+;            the wait is the BIOS's, timed by the tick, until the BIOS refuses one or returns far too
+;            early; from then on the host counts the tick (and says so on COM1). All else to the BIOS.
+;            T is the BIOS tick count (0040:006Ch) as the program's last int 10h call other than the
+;            bank switch returned (the host's own video calls pass the watch by): protected-mode code
+;            runs with interrupts off, so a program that seeds from the tick count after setting up
+;            its display reads T.
+; COM1 is used when the BIOS lists it and a UART answers there, and left alone once it stops taking
+; characters. At the end the status is printed, written to port F4h (an emulator's exit device: QEMU
+; ends with 2 x status + 1) and, where the machine goes on, a key restarts it: the keyboard
+; controller's reset line, the chipset's reset control, a triple fault.
 ;
 ; Everything up to the loader's processor check runs on an 8086, so that its refusal is seen.
 ;
-; This file holds the start, the watched int 10h and 15h, int 2Fh and the end, and the data;
-; host_dos.asm the int 21h services, host_output.asm the output (COM1, the screen, the held text) and
-; host_xms.asm the XMS driver with A20 and the memory probe, each included where its code sits.
+; This file holds the start, the watched int 10h, int 2Fh and the end, and the data; host_dos.asm the
+; int 21h services, host_wait.asm int 15h and the wait, host_output.asm the output (COM1, the screen,
+; the held text) and host_xms.asm the XMS driver with A20 and the memory probe, each included where
+; its code sits.
 
 load_segment    equ 1000h       ; the load module, on a page of its own (linear 10000h)
 psp_segment     equ load_segment - 10h
@@ -30,13 +38,22 @@ xms_base        equ 100000h     ; the one XMS block starts at 1 MB
 xms_handle      equ 1
 hold_us_high    equ 7           ; waits of 7A120h us (0.5 s) or more are announced
 hold_us_low     equ 0A120h
-debug_exit_port equ 0F4h
 
-section host start=512 vstart=0
+host_data_byte  equ payload_byte + host_code_size
+
+; The BIOS's own int 10h, for the host's calls: they pass the int 10h watch by, so that the tick
+; noted there is the one after the program's last video call, whatever the host printed since.
+%macro bios_int10 0
+        pushf
+        call far [cs:old_int10]
+%endmacro
+
+section host start=payload_byte vstart=0
 
 host_signature:
         db HOST_SIGNATURE
 host_signature_length equ $ - host_signature
+        dw payload_sectors                      ; for boot_checksum: how far the payload goes
 
 host_start:
         mov ax, cs
@@ -217,47 +234,7 @@ int10_handler:
         popf
         retf 2                                  ; with the flags the BIOS returned
 
-; int 15h: long waits announced, then everything to the BIOS.
-int15_handler:
-        cmp ah, 86h
-        jne .bios
-        cmp cx, hold_us_high
-        jb .bios
-        ja .announce
-        cmp dx, hold_us_low
-        jb .bios
-.announce:
-        push ax
-        push bx
-        push dx
-        push si
-        push ds
-        push cs
-        pop ds
-        mov si, msg_wait
-        call serial_text
-        ; CX:DX microseconds to milliseconds, in two 16-bit divisions.
-        mov bx, dx
-        mov ax, cx
-        xor dx, dx
-        mov si, 1000
-        div si
-        mov ax, bx
-        div si
-        call serial_decimal
-        mov si, msg_wait_tick
-        call serial_text
-        mov ax, [setup_tick]
-        mov dx, [setup_tick + 2]
-        call serial_decimal32
-        mov si, msg_wait_end
-        call serial_text
-        pop ds
-        pop si
-        pop dx
-        pop bx
-        pop ax
-.bios:  jmp far [cs:old_int15]
+%include "host_wait.asm"
 
 %include "host_output.asm"
 
@@ -269,7 +246,7 @@ finish:
         call text_mode
         jnc .text
         mov ax, 0003h
-        int 10h
+        bios_int10
 .text:  mov si, msg_end_1
         call print_text
         xor ah, ah
@@ -289,13 +266,60 @@ finish:
         jmp .flush
 .key:   xor ah, ah
         int 16h
-        ; A warm restart: the keyboard controller's reset line, else the processor's reset vector.
+        ; A warm restart: the keyboard controller's reset line once it takes a command, then the
+        ; chipset's reset control (port CF9h: a hard reset), then a triple fault (an empty interrupt
+        ; table, then an interrupt); an 8086, which knows none of these, jumps to the reset vector.
         xor ax, ax
         mov ds, ax
         mov word [472h], 1234h
+        cli
+        call kbc_wait
         mov al, 0FEh
         out 64h, al
+        call reset_delay
+        mov dx, 0CF9h
+        mov al, 02h
+        out dx, al
+        call reset_delay
+        mov al, 06h
+        out dx, al
+        call reset_delay
+        pushf                                   ; an 8086 keeps flag bits 12 to 15 set
+        pop ax
+        and ax, 0FFFh
+        push ax
+        popf
+        pushf
+        pop ax
+        and ax, 0F000h
+        cmp ax, 0F000h
+        je .vector
+cpu 286
+        lidt [cs:no_interrupts]
+        int 3
+cpu 8086
+.vector:
         jmp 0FFFFh:0000h
+
+; ZF set once the keyboard controller's input buffer is empty (it takes a command), clear when it
+; stays full for 65,535 reads (no controller reads FFh: full).
+kbc_wait:
+        push cx
+        mov cx, 0FFFFh
+.wait:  in al, 64h
+        test al, 02h
+        loopnz .wait
+        pop cx
+        ret
+
+; About 65 ms on a real PC (port 80h takes a microsecond a write): time for a reset to take hold.
+reset_delay:
+        push cx
+        mov cx, 0FFFFh
+.wait:  out 80h, al
+        loop .wait
+        pop cx
+        ret
 
 cpu 386
 
@@ -303,12 +327,13 @@ cpu 386
 
         times host_code_size - ($ - $$) db 0
 
-section hostdata start=512+host_code_size vstart=host_code_size
+section hostdata start=host_data_byte vstart=host_code_size
 
 msg_bad_program db 'The boot disk holds no program the host can start.', 13, 10, 0
 msg_wait        db 'host: wait ', 0
 msg_wait_tick   db ' ms, video set up at tick ', 0
 msg_wait_end    db 13, 10, 0
+msg_tick_waits  db 'host: the BIOS wait (int 15h AH = 86h) failed, so waits count the BIOS tick from now on', 13, 10, 0
 msg_end_1       db 13, 10, 'tribute has ended with status ', 0
 msg_end_2       db '.', 13, 10, 'The computer may be switched off now, or restarted with any key.', 13, 10, 0
 
@@ -317,16 +342,22 @@ old_int15       dd 0
 old_int2f       dd 0
 old_int10       dd 0
 setup_tick      dd 0
+no_interrupts   dw 0, 0, 0                      ; an interrupt table of no entries
 program_entry   dd 0
 module_paragraphs dw 0
 com1            dw 0
 held_length     dw 0
+tick_rest_us    dw 0
 extended_kb     dw 0
 block_kb        dw 0
 exit_status     db 0
 memory_probed   db 0
+output_held     db 0
+tick_waits      db 0
 block_allocated db 0
 a20_switched    db 0
+a20_port92      db 0
+a20_before_move db 0
 move_error      db 0
 
 align 4

@@ -1,12 +1,15 @@
 ; host_output.asm -- the boot host's output: standard output to COM1 and the screen, text held back
 ; while a graphics mode is on, COM1 itself and the numbers the host prints.
 
-; Standard output: output_begin brings text held back in a graphics mode to the screen once a text
-; mode is back; output_char then puts AL on COM1 and the screen, or holds it. DS is the caller's.
+; Standard output: output_begin asks once whether a text mode is on and brings text held back in a
+; graphics mode to the screen once a text mode is back; output_char then puts AL on COM1 and the
+; screen, or holds it. DS is the caller's.
 output_begin:
         push ax
+        mov byte [cs:output_held], 1
         call text_mode
         jc .end
+        mov byte [cs:output_held], 0
         push ds
         push si
         push cx
@@ -27,10 +30,8 @@ output_begin:
 
 output_char:
         call serial_char
-        push ax
-        call text_mode
-        pop ax
-        jnc teletype
+        cmp byte [cs:output_held], 0
+        je teletype
         push bx
         mov bx, [cs:held_length]
         cmp bx, held_size
@@ -47,11 +48,11 @@ teletype:
         push bp
         mov ah, 0Fh
         push ax
-        int 10h                                 ; BH = the active page
+        bios_int10                              ; BH = the active page
         pop ax
         mov ah, 0Eh
         mov bl, 07h
-        int 10h
+        bios_int10
         pop bp
         pop bx
         pop ax
@@ -76,7 +77,7 @@ text_mode:
         push es
         push bp
         mov ax, 4F03h
-        int 10h
+        bios_int10
         pop bp
         pop es
         pop di
@@ -97,16 +98,34 @@ text_mode:
         stc
         ret
 
-; COM1 at 115200 baud, 8 bits, no parity, when the BIOS lists it.
+; COM1 at 115200 baud, 8 bits, no parity, when the BIOS lists it and a UART answers there: its
+; scratch register keeps what is written and its line status does not read FFh (no device).
 serial_start:
         push ds
         xor ax, ax
         mov ds, ax
         mov dx, [400h]
         pop ds
-        mov [com1], dx
+        mov word [com1], 0
         test dx, dx
         jz .end
+        add dx, 7
+        mov al, 5Ah
+        out dx, al
+        in al, dx
+        cmp al, 5Ah
+        jne .end
+        mov al, 0A5h
+        out dx, al
+        in al, dx
+        cmp al, 0A5h
+        jne .end
+        sub dx, 2
+        in al, dx
+        cmp al, 0FFh
+        je .end
+        sub dx, 5
+        mov [com1], dx
         add dx, 3
         mov al, 80h                             ; the divisor latch
         out dx, al
@@ -127,7 +146,8 @@ serial_start:
         out dx, al
 .end:   ret
 
-; Writes AL to COM1; gives up on a port that never empties.
+; Writes AL to COM1. A port that does not empty within 65,535 polls is dead and left alone from then
+; on, so that it costs the run that once.
 serial_char:
         push dx
         push cx
@@ -141,6 +161,7 @@ serial_char:
         test al, 20h
         jnz .send
         loop .wait
+        mov word [cs:com1], 0
         jmp .end
 .send:  sub dx, 5
         pop ax

@@ -167,11 +167,24 @@ xms_move:
         jnz .words
         mov cx, 8000h
 .words: mov si, move_gdt
+        call a20_state
+        setnz [a20_before_move]
         mov ah, 87h
         int 15h
         pop ecx
         jc .failed
-        jmp .chunk
+        ; Some BIOSes leave A20 off after the move: on again, as it was, or the program at 1 MB
+        ; would alias onto the first megabyte.
+        cmp byte [a20_before_move], 0
+        je .chunk
+        call a20_state
+        jnz .chunk
+        mov al, [a20_switched]
+        call a20_enable
+        mov [a20_switched], al
+        jnc .chunk
+        mov bl, 82h                             ; A20 error
+        jmp .refuse
 .moved: pop es
         pop edi
         pop esi
@@ -241,49 +254,39 @@ xms_linear:
 .bad:   stc
         ret
 
-; 05h and 03h: A20 on, by the BIOS, port 92h or the keyboard controller, whichever works first.
+; 05h and 03h: A20 on.
 xms_enable_a20:
-        call a20_state
-        jnz .on
-        mov byte [a20_switched], 1
-        mov ax, 2401h
-        int 15h
-        call a20_state
-        jnz .on
-        in al, 92h
-        or al, 02h
-        and al, 0FEh                            ; bit 0 would reset the processor
-        out 92h, al
-        call a20_state
-        jnz .on
-        call kbc_wait
-        mov al, 0D1h
-        out 64h, al
-        call kbc_wait
-        mov al, 0DFh
-        out 60h, al
-        call kbc_wait
-        call a20_state
-        jnz .on
-        xor ax, ax
-        mov bl, 82h                             ; A20 error
-        pop ds
-        retf
-.on:    mov ax, 1
+        call a20_enable
+        jc .error
+        mov ax, 1
         xor bl, bl
         pop ds
         retf
+.error: xor ax, ax
+        mov bl, 82h                             ; A20 error
+        pop ds
+        retf
 
-; 06h and 04h: A20 back off, if it was off before the host switched it on.
+; 06h and 04h: A20 back off, if it was off before the host switched it on, by the way that switched it.
 xms_disable_a20:
-        cmp byte [a20_switched], 0
-        je .done
-        mov byte [a20_switched], 0
+        mov al, 0
+        xchg al, [a20_switched]
+        cmp al, a20_by_bios
+        jne .port
         mov ax, 2400h
         int 15h
+        jmp .done
+.port:  cmp al, a20_by_port92
+        jne .kbc
         in al, 92h
-        and al, 0FCh
+        and al, 0FCh                            ; bit 0 would reset the processor
+        or al, [a20_port92]                     ; bit 1 as it was
         out 92h, al
+        jmp .done
+.kbc:   cmp al, a20_by_kbc
+        jne .done
+        mov al, 0DDh
+        call kbc_output
 .done:  mov ax, 1
         xor bl, bl
         pop ds
@@ -297,6 +300,79 @@ xms_query_a20:
 .off:   xor bl, bl
         pop ds
         retf
+
+a20_by_bios     equ 1
+a20_by_port92   equ 2
+a20_by_kbc      equ 3
+
+; A20 on, by the BIOS, port 92h (where it exists) or the keyboard controller, whichever works first;
+; a20_switched says which, when A20 was off. Carry set when none does. DS = CS.
+a20_enable:
+        push ax
+        push bx
+        call a20_state
+        jnz .on
+        mov ax, 2401h
+        int 15h
+        jc .port
+        mov bl, a20_by_bios
+        call a20_settle
+        jnz .switched
+        ; Port 92h where the BIOS says it has one, or, when it cannot say, where the port answers.
+.port:  mov ax, 2403h
+        int 15h
+        jc .probe
+        test ah, ah
+        jnz .probe
+        test bl, 02h
+        jz .kbc
+        jmp .use_port
+.probe: in al, 92h
+        cmp al, 0FFh
+        je .kbc
+.use_port:
+        in al, 92h
+        mov ah, al
+        and ah, 02h
+        mov [a20_port92], ah
+        or al, 02h
+        and al, 0FEh
+        out 92h, al
+        mov bl, a20_by_port92
+        call a20_settle
+        jnz .switched
+        in al, 92h                              ; no use: as it was
+        and al, 0FCh
+        or al, [a20_port92]
+        out 92h, al
+.kbc:   mov al, 0DFh
+        call kbc_output
+        jc .failed
+        mov bl, a20_by_kbc
+        call a20_settle
+        jnz .switched
+.failed:
+        pop bx
+        pop ax
+        stc
+        ret
+.switched:
+        mov [a20_switched], bl
+.on:    pop bx
+        pop ax
+        clc
+        ret
+
+; ZF clear when A20 shows on within a bounded number of tries (a keyboard controller takes a while).
+a20_settle:
+        push cx
+        mov cx, 4000h
+.try:   call a20_state
+        jnz .end
+        out 80h, al
+        loop .try
+.end:   pop cx
+        ret
 
 ; ZF clear when A20 is on: a byte at 0000:0500h and its alias 1 MB higher, FFFF:0510h, differ.
 a20_state:
@@ -322,13 +398,25 @@ a20_state:
         pop ds
         ret
 
-kbc_wait:
-        push cx
-        mov cx, 0FFFFh
-.wait:  in al, 64h
-        test al, 02h
-        loopnz .wait
-        pop cx
+; AL to the keyboard controller's output port (D1h): DFh turns A20 on, DDh off. Carry set when the
+; controller never takes the command.
+kbc_output:
+        push ax
+        call kbc_wait
+        jnz .busy
+        mov al, 0D1h
+        out 64h, al
+        call kbc_wait
+        jnz .busy
+        pop ax
+        out 60h, al
+        push ax
+        call kbc_wait
+        pop ax
+        clc
+        ret
+.busy:  pop ax
+        stc
         ret
 
 ; Finds, once, the memory from 1 MB up as the BIOS reports it: int 15h E820h, else E801h, else 88h.

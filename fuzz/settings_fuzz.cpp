@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "gfx.h"
 #include "scan_check.h"
 #include "vid_settings_reader.h"
 
@@ -53,10 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     vid_info.version = 30;
     vid_settings = {};
-    vid_settings.width = 800;
-    vid_settings.height = 600;
-    vid_settings.bpp = 8;
-    vid_settings.use_vsync = 1;
+    gfx_request_mode();
     const int free_before = lowest_free_descriptor();
     crtc_block block;
     if (vid_read_settings(path.c_str(), block) != vid_mode_file_read)

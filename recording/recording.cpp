@@ -68,9 +68,7 @@ int vid_set_mode(const char*)
     vid_settings.height = rec.height;
     vid_settings.bpp = 8;
     vid_settings.bytes_per_pixel = 1;
-    vid_settings.bytes_per_line = rec.width;
-    vid_settings.frame_size = std::uint32_t(rec.width) * rec.height;
-    vid_settings.aspect = float(rec.width) / float(rec.height) * 0.75f;
+    vid_derive_mode_fields();
     vid_settings.mode = 0;
     vid_settings.use_crtc = 0;
     // Poison, so that a missing clear shows.

@@ -26,7 +26,7 @@ command -v dpkg-shlibdeps > /dev/null || fail "dpkg-shlibdeps is not installed (
 
 # The commit: a release tag vVERSION on it gives the plain names, any other commit adds git describe's
 # words after the tag (or the short commit where no tag is reachable), and -dirty for changed files.
-commit=$(git -C "$source" rev-parse HEAD)
+commit=$(git -C "$source" rev-parse HEAD 2> /dev/null) || fail "$source is not a git checkout: the names take its commit"
 suffix=
 if ! git -C "$source" describe --exact-match --match "v$version" HEAD > /dev/null 2>&1 ||
     [ -n "$(git -C "$source" status --porcelain --untracked-files=no)" ]; then
@@ -79,8 +79,11 @@ if [ -f "$build/win/tribute-sdl.exe" ] && [ -f "$build/win/SDL.dll" ] && [ -f "$
     windows_text=$here/windows_present.txt
     diz_windows="Windows, "
 fi
-# The default export, one encoder thread so that any machine gives the same file.
-"$build/tribute-video" "$zip_root/tribute.mp4" 2> "$work/video.log" ||
+# The default export. Its bytes depend on how many encoders run at once and on their threads, which
+# tribute-video otherwise takes from the processor count: a fixed number gives the same file anywhere.
+jobs=
+"$build/tribute-video" --help | grep -q -e '--jobs' && jobs="--jobs 4"
+"$build/tribute-video" $jobs "$zip_root/tribute.mp4" 2> "$work/video.log" ||
     { cat "$work/video.log" >&2; fail "the video export failed"; }
 # The texts in DOS's line ends.
 substitute "$here/README.TXT.in" | sed 's/$/\r/' > "$zip_root/README.TXT"

@@ -16,12 +16,7 @@ void gfx_init()
         std::fflush(stdout);
         std::exit(255);
     }
-    vid_settings.width = 800;
-    vid_settings.height = 600;
-    vid_settings.bpp = 8;
-    vid_settings.use_lfb = 0;
-    vid_settings.use_vsync = 1;
-    vid_settings.use_mtrr_wc = 0;
+    gfx_request_mode();
     const int r = vid_set_mode("");
     if (r >= 2) {
         std::printf("error=%d cannot set mode\n", r);

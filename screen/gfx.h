@@ -17,6 +17,24 @@ constexpr int gfx_printf_size = 80;   // gfx_printf's buffer, terminator include
 extern std::uint16_t cursor_x;
 extern std::uint16_t cursor_y;
 
+// The mode gfx_init asks vid_set_mode for: 800 x 600 x 8, in a window and banked (no full screen, no
+// linear frame buffer), presents after a retrace, no write combining. The tests and benchmarks that
+// bring a back-end up the demo's way ask for it through gfx_request_mode too.
+constexpr std::uint16_t gfx_mode_width = 800;
+constexpr std::uint16_t gfx_mode_height = 600;
+constexpr std::uint16_t gfx_mode_bpp = 8;
+// Writes that request into vid_settings' width, height, bpp, use_lfb, use_vsync and use_mtrr_wc; the
+// other fields keep their values.
+inline void gfx_request_mode()
+{
+    vid_settings.width = gfx_mode_width;
+    vid_settings.height = gfx_mode_height;
+    vid_settings.bpp = gfx_mode_bpp;
+    vid_settings.use_lfb = 0;
+    vid_settings.use_vsync = 1;
+    vid_settings.use_mtrr_wc = 0;
+}
+
 // Brings the display up; ends the process with status 255 (no display) or 254 (mode not set).
 void gfx_init();
 

@@ -68,6 +68,12 @@ extern struct vid_info vid_info;
 extern std::uint8_t* back_buffer;   // vid_settings.frame_size bytes, rows of vid_settings.width bytes
 extern vid_font current_font;
 
+// Fills the fields of vid_settings that follow from its width, height and bytes_per_pixel: bytes_per_line
+// (rows without padding), frame_size and aspect (width / height x 0.75, in float arithmetic). The SDL,
+// canvas, recording and null back-ends call it once the mode is known; the VESA back-end keeps its own
+// rule, whose aspect is worked out in the 80387's long double.
+void vid_derive_mode_fields();
+
 // Generic drawing into the back buffer; everything outside the mode is dropped.
 void vid_fill_rect(int x1, int y1, int x2, int y2, std::uint8_t colour);
 void vid_put_pixel(int x, int y, std::uint8_t colour);

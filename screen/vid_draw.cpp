@@ -26,6 +26,13 @@ inline void fill_row(std::uint8_t* row, std::size_t length, std::uint8_t colour,
 struct vid_settings vid_settings;
 struct vid_info vid_info;
 std::uint8_t* back_buffer;
+
+void vid_derive_mode_fields()
+{
+    vid_settings.bytes_per_line = std::uint16_t(vid_settings.width * vid_settings.bytes_per_pixel);
+    vid_settings.frame_size = std::uint32_t(vid_settings.width) * vid_settings.height * vid_settings.bytes_per_pixel;
+    vid_settings.aspect = float(vid_settings.width) / float(vid_settings.height) * 0.75f;
+}
 vid_font current_font;
 
 void vid_fill_rect(int x1, int y1, int x2, int y2, std::uint8_t colour)

@@ -14,8 +14,7 @@
 #include "vid.h"
 #include "vid_info_texts.h"
 
-SDL_Surface* screen_surface;
-std::uint32_t sdl_requested_flags;
+sdl_state sdl_screen;
 std::uint32_t vbe_bank_size;
 std::uint16_t vbe_bank_count;
 std::uint32_t vbe_bank_remainder;
@@ -25,10 +24,6 @@ std::uint16_t vbe_lfb_selector;
 std::uint32_t vbe_lfb_address;
 
 namespace {
-
-// When the surface cannot be written directly (it must be locked, or its rows are padded), the
-// library draws into this block and each present copies it into the locked surface row by row.
-std::uint8_t* shadow_buffer;
 
 int init_video()
 {
@@ -104,7 +99,8 @@ int vid_set_mode(const char* settings_path)
         return vid_mode_no_display;
     vid_settings.use_crtc = 1;
     crtc_block unused;
-    // vid_info.version is 20, below 3.0, so the reader leaves use_crtc at 0 and builds no timings.
+    // vid_info.version is 20, below 3.0, so the reader leaves use_crtc at 0; the timings it builds into
+    // the block whenever the file was read go unused here.
     const int result = vid_read_settings(settings_path, unused);
     vid_settings.use_mtrr_wc = 0;
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && init_video() != 0)
@@ -116,43 +112,41 @@ int vid_set_mode(const char* settings_path)
         flags |= SDL_FULLSCREEN;
     if (vid_settings.use_vsync == 0)
         flags |= SDL_ASYNCBLIT;
-    sdl_requested_flags = flags;
-    screen_surface = SDL_SetVideoMode(vid_settings.width, vid_settings.height, vid_settings.bpp, flags);
-    if (screen_surface == nullptr)
+    sdl_screen.requested_flags = flags;
+    sdl_screen.surface = SDL_SetVideoMode(vid_settings.width, vid_settings.height, vid_settings.bpp, flags);
+    if (sdl_screen.surface == nullptr)
         return vid_mode_no_match;
     SDL_WM_SetCaption("tribute", "tribute");
-    const SDL_Surface* s = screen_surface;
+    const SDL_Surface* s = sdl_screen.surface;
     vid_settings.width = std::uint16_t(s->w);
     vid_settings.height = std::uint16_t(s->h);
     vid_settings.mode = 0;
     vid_settings.bpp = s->format->BitsPerPixel;
     vid_settings.use_lfb = (s->flags & SDL_FULLSCREEN) ? 1 : 0;
     vid_settings.bytes_per_pixel = s->format->BytesPerPixel;
-    vid_settings.bytes_per_line = std::uint16_t(vid_settings.width * vid_settings.bytes_per_pixel);
-    vid_settings.frame_size = std::uint32_t(vid_settings.width) * vid_settings.height * vid_settings.bytes_per_pixel;
-    vid_settings.aspect = float(vid_settings.width) / float(vid_settings.height) * 0.75f;
-    std::free(shadow_buffer);
-    shadow_buffer = nullptr;
+    vid_derive_mode_fields();
+    std::free(sdl_screen.shadow_buffer);
+    sdl_screen.shadow_buffer = nullptr;
     if (sdl_surface_is_direct(s)) {
         back_buffer = static_cast<std::uint8_t*>(s->pixels);
     } else {
-        shadow_buffer = static_cast<std::uint8_t*>(std::calloc(vid_settings.frame_size, 1));
-        if (shadow_buffer == nullptr)
+        sdl_screen.shadow_buffer = static_cast<std::uint8_t*>(std::calloc(vid_settings.frame_size, 1));
+        if (sdl_screen.shadow_buffer == nullptr)
             return vid_mode_no_memory;
-        back_buffer = shadow_buffer;
+        back_buffer = sdl_screen.shadow_buffer;
     }
     if (sdl_pacing == sdl_pacing_mode::retrace)
-        sdl_pace_start(screen_surface);
+        sdl_pace_start(sdl_screen.surface);
     return result;
 }
 
 int vid_flip(int wait)
 {
     if (sdl_pacing == sdl_pacing_mode::retrace)
-        sdl_pace_present(screen_surface, wait);
-    if (shadow_buffer != nullptr)
-        sdl_copy_rows(shadow_buffer, screen_surface);
-    const int result = SDL_Flip(screen_surface);
+        sdl_pace_present(sdl_screen.surface, wait);
+    if (sdl_screen.shadow_buffer != nullptr)
+        sdl_copy_rows(sdl_screen.shadow_buffer, sdl_screen.surface);
+    const int result = SDL_Flip(sdl_screen.surface);
     sdl_stop_if_asked();
     return result;
 }
@@ -166,15 +160,15 @@ int vid_set_color(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8
     colour.g = g;
     colour.b = b;
     colour.unused = 0;
-    return SDL_SetColors(screen_surface, &colour, index, 1);
+    return SDL_SetColors(sdl_screen.surface, &colour, index, 1);
 }
 
 void vid_shutdown()
 {
     SDL_Quit();
-    screen_surface = nullptr;
-    std::free(shadow_buffer);
-    shadow_buffer = nullptr;
+    sdl_screen.surface = nullptr;
+    std::free(sdl_screen.shadow_buffer);
+    sdl_screen.shadow_buffer = nullptr;
     back_buffer = nullptr;
     vid_free_texts();
 }
@@ -187,7 +181,7 @@ vid_font vid_select_font(std::uint8_t width, std::uint8_t height)
 void vid_delay(std::uint32_t ms)
 {
     if (sdl_pacing == sdl_pacing_mode::retrace)
-        sdl_pace_delay(screen_surface, ms);
+        sdl_pace_delay(sdl_screen.surface, ms);
     else
         SDL_Delay(ms);
     sdl_stop_if_asked();

@@ -1,48 +1,27 @@
-// sdl_backend.h -- the SDL back-end's own state and the VESA-side operations it carries with no work.
+// sdl_backend.h -- the SDL back-end's own state; the VESA-side state and operations it carries with no
+// work are declared in vesa/vbe_interface.h.
 #pragma once
 
 #include <cstdint>
 
+#include "vbe_interface.h"
 #include "vid.h"
 
 struct SDL_Surface;
 
-// The surface SDL_SetVideoMode returned, held from vid_set_mode to vid_shutdown; SDL owns it.
-extern SDL_Surface* screen_surface;
-
-// The surface flags the last vid_set_mode asked SDL_SetVideoMode for; tests compare them.
-extern std::uint32_t sdl_requested_flags;
+// The back-end's state, one record as the pacing's and the recording back-end's are.
+struct sdl_state {
+    SDL_Surface* surface;            // what SDL_SetVideoMode returned, from vid_set_mode to vid_shutdown; SDL's
+    std::uint32_t requested_flags;   // the surface flags the last vid_set_mode asked for; tests compare them
+    // When the surface cannot be written directly (it must be locked, or its rows are padded), the
+    // library draws into this block and each present copies it into the locked surface row by row;
+    // null otherwise.
+    std::uint8_t* shadow_buffer;
+};
+extern sdl_state sdl_screen;
 
 // Whether the library may draw straight into the surface's pixels: no lock needed and rows not padded.
 // When not, vid_set_mode gives the library a block of its own and vid_flip copies it in with
 // sdl_copy_rows, row by row at the surface's pitch, under a lock.
 bool sdl_surface_is_direct(const SDL_Surface* surface);
 void sdl_copy_rows(const std::uint8_t* from, SDL_Surface* to);
-
-// The VESA back-end's library-wide state; it stays 0 under SDL.
-extern std::uint32_t vbe_bank_size;
-extern std::uint16_t vbe_bank_count;
-extern std::uint32_t vbe_bank_remainder;
-extern std::uint16_t vbe_current_bank;
-extern std::uint8_t vbe_saved_bios_mode;
-extern std::uint16_t vbe_lfb_selector;
-extern std::uint32_t vbe_lfb_address;
-
-// The VESA back-end's internal operations, present here with no work; only vbe_bios_get_mode is called.
-std::uint8_t vbe_bios_get_mode();
-void vbe_bios_set_mode(std::uint8_t mode);
-void vbe_set_bank(std::uint16_t bank);
-void vbe_wait_retrace();
-char* vbe_copy_real_string(std::uint16_t segment, std::uint16_t offset);
-int vbe_set_mode(std::uint16_t mode, const crtc_block* crtc);
-std::uint16_t vbe_find_mode(std::uint16_t width, std::uint16_t height, std::uint16_t bpp);
-int vbe_get_mode_info(std::uint16_t mode, std::uint8_t* destination);
-// segment x 16 + offset, 0 when both are 0.
-std::uint32_t vbe_real_to_linear(std::uint16_t segment, std::uint16_t offset);
-
-// Helpers and probes of the library's interface beyond the contract, which nothing in the demo calls.
-void vid_wait_display_blank();
-int vid_cpuid_present();
-int vid_cpuid_features(std::uint32_t& signature, std::uint32_t& features);
-// 0x0500 when SystemRoot is set in any of its three spellings, else 0x0400.
-std::uint16_t vid_windows_version();

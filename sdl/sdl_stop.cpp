@@ -41,7 +41,7 @@ bool sdl_stop_asked()
         return true;
     // Events come only while a window is open; nothing else in the program reads them.
     SDL_Event event;
-    while (screen_surface != nullptr && SDL_PollEvent(&event) == 1)
+    while (sdl_screen.surface != nullptr && SDL_PollEvent(&event) == 1)
         if (event.type == SDL_QUIT)
             window_closed = true;
     return window_closed;

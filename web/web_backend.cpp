@@ -136,24 +136,27 @@ void sleep_ms(unsigned ms)
     emscripten_sleep(ms);
 }
 
-// The canvas's pixels, the copy of the last presented frame they are converted from, and the back buffer.
-std::uint32_t* rgba_pixels;
-std::uint8_t* front_frame;
-std::uint8_t* back_storage;
-bool mode_open;
-bool palette_changed;  // a palette write since the last paint
-web_pace pace;
+// The back-end's state, one record as the recording back-end's is.
+struct canvas_state {
+    std::uint32_t* rgba_pixels;   // the canvas's pixels
+    std::uint8_t* front_frame;    // the copy of the last presented frame they are converted from
+    std::uint8_t* back_storage;   // the back buffer
+    bool mode_open;
+    bool palette_changed;         // a palette write since the last paint
+    web_pace pace;
+};
+canvas_state state;
 
 void free_frames()
 {
-    std::free(rgba_pixels);
-    std::free(front_frame);
-    std::free(back_storage);
-    rgba_pixels = nullptr;
-    front_frame = nullptr;
-    back_storage = nullptr;
+    std::free(state.rgba_pixels);
+    std::free(state.front_frame);
+    std::free(state.back_storage);
+    state.rgba_pixels = nullptr;
+    state.front_frame = nullptr;
+    state.back_storage = nullptr;
     back_buffer = nullptr;
-    mode_open = false;
+    state.mode_open = false;
 }
 
 // Sleeps until the page's clock reaches the tick; returns to the browser at least once, so that it
@@ -164,16 +167,16 @@ void free_frames()
 void sleep_until(std::int64_t ticks)
 {
     for (;;) {
-        while (pace.paused)
+        while (state.pace.paused)
             js_until_resumed();
-        const double origin = pace.origin_ms;
-        const double deadline = web_pace_deadline(pace, ticks, emscripten_get_now());
-        if (pace.origin_ms != origin)
-            js_log_origin(pace.origin_ms, 1);
+        const double origin = state.pace.origin_ms;
+        const double deadline = web_pace_deadline(state.pace, ticks, emscripten_get_now());
+        if (state.pace.origin_ms != origin)
+            js_log_origin(state.pace.origin_ms, 1);
         const double left = deadline - emscripten_get_now();
         // Whole milliseconds, rounded up: a timer does not fire early, so this loop seldom runs twice.
         sleep_ms(left > 0 ? unsigned(std::ceil(left)) : 0);
-        if (!pace.paused && (left <= 0 || pace.origin_ms + vid_ticks_to_ms(ticks) <= emscripten_get_now()))
+        if (!state.pace.paused && (left <= 0 || state.pace.origin_ms + vid_ticks_to_ms(ticks) <= emscripten_get_now()))
             return;
     }
 }
@@ -184,28 +187,28 @@ void web_convert()
 {
     const std::uint32_t count = vid_settings.frame_size;
     for (std::uint32_t i = 0; i < count; ++i)
-        rgba_pixels[i] = web_palette[front_frame[i]];
+        state.rgba_pixels[i] = web_palette[state.front_frame[i]];
 }
 
 void web_paint()
 {
     js_put();
-    palette_changed = false;
+    state.palette_changed = false;
 }
 
 // The page's pause and resume (its control, its key, the page hidden and shown again), each with the
 // page's clock reading at the event. A resume logs the origin it moved to, as a fresh start does.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_pause(double now_ms)
 {
-    if (mode_open)
-        web_pace_pause(pace, now_ms);
+    if (state.mode_open)
+        web_pace_pause(state.pace, now_ms);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE double web_resume(double now_ms)
 {
-    const double stood = web_pace_resume(pace, now_ms);
+    const double stood = web_pace_resume(state.pace, now_ms);
     if (stood > 0)
-        js_log_origin(pace.origin_ms, 0);
+        js_log_origin(state.pace.origin_ms, 0);
     return stood;
 }
 
@@ -244,35 +247,33 @@ int vid_set_mode(const char* /*settings_path*/)
     vid_settings.mode = 0;
     vid_settings.use_lfb = 0;
     vid_settings.bytes_per_pixel = 1;
-    vid_settings.bytes_per_line = vid_settings.width;
-    vid_settings.frame_size = std::uint32_t(vid_settings.width) * vid_settings.height;
-    vid_settings.aspect = float(vid_settings.width) / float(vid_settings.height) * 0.75f;
-    rgba_pixels = static_cast<std::uint32_t*>(std::calloc(vid_settings.frame_size, sizeof(std::uint32_t)));
-    front_frame = static_cast<std::uint8_t*>(std::calloc(vid_settings.frame_size, 1));
-    back_storage = static_cast<std::uint8_t*>(std::calloc(vid_settings.frame_size, 1));
-    if (!rgba_pixels || !front_frame || !back_storage) {
+    vid_derive_mode_fields();
+    state.rgba_pixels = static_cast<std::uint32_t*>(std::calloc(vid_settings.frame_size, sizeof(std::uint32_t)));
+    state.front_frame = static_cast<std::uint8_t*>(std::calloc(vid_settings.frame_size, 1));
+    state.back_storage = static_cast<std::uint8_t*>(std::calloc(vid_settings.frame_size, 1));
+    if (!state.rgba_pixels || !state.front_frame || !state.back_storage) {
         free_frames();
         return vid_mode_no_memory;
     }
-    back_buffer = back_storage;
+    back_buffer = state.back_storage;
     for (std::uint32_t& entry : web_palette)
         entry = 0xFF000000u;
-    palette_changed = false;
-    js_open(vid_settings.width, vid_settings.height, rgba_pixels);
-    mode_open = true;
-    web_pace_start(pace, emscripten_get_now());
-    js_log_origin(pace.origin_ms, 0);
+    state.palette_changed = false;
+    js_open(vid_settings.width, vid_settings.height, state.rgba_pixels);
+    state.mode_open = true;
+    web_pace_start(state.pace, emscripten_get_now());
+    js_log_origin(state.pace.origin_ms, 0);
     return vid_mode_no_file;
 }
 
 int vid_flip(int wait)
 {
-    if (!mode_open)
+    if (!state.mode_open)
         return -1;
     // The conversion is done before the sleep, so that at the retrace only the paint is left.
-    std::memcpy(front_frame, back_buffer, vid_settings.frame_size);
+    std::memcpy(state.front_frame, back_buffer, vid_settings.frame_size);
     web_convert();
-    const std::int64_t ticks = vid_timeline_present(pace.timeline, wait);
+    const std::int64_t ticks = vid_timeline_present(state.pace.timeline, wait);
     sleep_until(ticks);
     web_paint();
     js_log_present(double(ticks));
@@ -282,20 +283,20 @@ int vid_flip(int wait)
 int vid_set_color(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
     web_palette[index] = 0xFF000000u | std::uint32_t(b) << 16 | std::uint32_t(g) << 8 | r;
-    palette_changed = true;
+    state.palette_changed = true;
     return 0;
 }
 
 void vid_delay(std::uint32_t ms)
 {
     // Palette writes since the last paint go on the canvas at the start of the wait they precede.
-    const bool repaint = mode_open && palette_changed;
+    const bool repaint = state.mode_open && state.palette_changed;
     if (repaint) {
         web_convert();
         web_paint();
     }
-    js_log_wait(double(pace.timeline.now), int(ms), repaint ? 1 : 0);
-    sleep_until(vid_timeline_wait(pace.timeline, ms));
+    js_log_wait(double(state.pace.timeline.now), int(ms), repaint ? 1 : 0);
+    sleep_until(vid_timeline_wait(state.pace.timeline, ms));
     js_log_wait_end();
 }
 

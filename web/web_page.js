@@ -12,7 +12,7 @@
     var canvas = byId('screen'), stage = byId('stage'), frame = byId('frame'), message = byId('message');
     var notice = byId('notice'), state = byId('state'), flash = byId('flash'), retry = byId('retry');
     var pauseButton = byId('pause'), restart = byId('restart'), again = byId('again');
-    var full = byId('fullscreen'), leave = byId('leave');
+    var full = byId('fullscreen'), leave = byId('leave'), help = byId('help');
     var compiled = null;
     // The demo's lit screen, at the top left of its 800 x 600 mode: what the page frames.
     var litWidth = 704, litHeight = 481;
@@ -61,6 +61,7 @@
         }
         hide(again, name !== 'ended');
         hide(full, name === 'failed' || !document.fullscreenEnabled || !stage);
+        hide(help, name === 'failed');
         hide(notice, name === 'playing' || name === 'ended');
         hide(flash, name !== 'loading');
         hide(retry, true);
@@ -185,10 +186,13 @@
     }
 
     function run() {
-        // A run given up on stays paused for good: it never draws nor prints again.
+        // A run given up on stays paused for good: it never draws nor prints again, and its channel
+        // back to the browser is closed, so that nothing holds it.
         if (current) {
             current.module._web_pause(performance.now());
             current.module.resumed = new Promise(function () {});
+            if (current.module.hopChannel)
+                current.module.hopChannel.port1.close();
         }
         if (message) {
             message.textContent = '';

@@ -4,14 +4,16 @@
 # disk of its own, timed from outside from QEMU's start to its exit device; runs with 3000 presents (or
 # 3000 copies of the frame within memory) less that of a run with none. Prints milliseconds per frame,
 # and the refresh that 1500 linear presents each at the next retrace show (the card's retrace=precise
-# paces them; without it the retrace bits flip on every read).
+# paces them; without it the retrace bits flip on every read). Each disk gets its checksum from the
+# build's boot/boot_checksum, beside DOS_DIR.
 set -eu
 qemu=$1 dir=$2 card=${3:-std}
 here=$(dirname "$0")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 seconds() {
-    nasm -f bin -I"$here/../" -DPROGRAM="\"$dir/$1.exe\"" -DDISK_SECTORS=2048 -o "$work/$1.img" "$here/../boot.asm"
+    nasm -f bin -I"$here/../" -DPROGRAM="\"$dir/$1.exe\"" -DDISK_SECTORS=2048 -o "$work/$1.raw" "$here/../boot.asm"
+    "$dir/../boot/boot_checksum" "$work/$1.raw" "$work/$1.img" 64
     start=$(date +%s.%N)
     status=0
     "$qemu" -accel tcg -display none -monitor none -no-reboot -snapshot -vga "$card" \

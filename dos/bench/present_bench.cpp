@@ -9,18 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx.h"
 #include "vid.h"
 
 int main()
 {
     if (vid_detect() != 0)
         return 1;
-    vid_settings.width = 800;
-    vid_settings.height = 600;
-    vid_settings.bpp = 8;
+    gfx_request_mode();
     vid_settings.use_lfb = present_lfb;
-    vid_settings.use_vsync = 1;
-    vid_settings.use_mtrr_wc = 0;
     const int r = vid_set_mode("");
     if (r >= 2) {
         vid_shutdown();

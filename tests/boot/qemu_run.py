@@ -2,7 +2,9 @@
 """qemu_run.py -- boots a tribute disk in a headless QEMU (TCG) and checks how the run ends.
 
   qemu_run.py --qemu QEMU --disk IMG [--floppy] --status N --line PATTERN [--holds BOOT_FRAMES]
-              [--timeout S] [-- QEMU ARGS...]
+              [--timeout S] [--read-error SECTOR ...] [--damage BYTE ...] [--refused]
+              [--com1 socket|dead|none] [--com1-reads-below N] [--option-rom ROM]
+              [--waits-at-least S] [--trace EVENT --trace-line PATTERN ...] [-- QEMU ARGS...]
 
 COM1 comes back over a socket: the program's standard output, the host's "host: wait N ms, video set
 up at tick T" before each long wait and its closing lines. The run passes when QEMU's exit device
@@ -11,9 +13,19 @@ and one is the host's "tribute has ended with status N.". With --holds, a screen
 through QMP as each long wait begins (the screen holds still then), and each must equal, pixel for
 pixel, what BOOT_FRAMES prints for the same wait of the recording with the seed T. With --restart,
 the machine has no exit device, as a real PC: a key sent through QMP after the closing lines must
-restart it (QEMU, told -no-reboot, then ends with 0).
+restart it (QEMU, told -no-reboot, then ends with 0). Each --read-error makes the first read of that
+sector fail (QEMU's blkdebug driver under the raw format). With --refused the loader sector refuses the
+disk: no host runs, so no closing line is looked for. --com1 dead gives COM1 a transmitter that never
+empties (its chardev a pipe kept full), --com1 none no COM1 at all; nothing can be read from COM1 then,
+so only the exit status is checked; with --com1-reads-below the run must read COM1's registers
+fewer than N times in all (counted by QEMU's serial_read trace). Each --damage inverts that byte of a
+copy of the disk. --option-rom adds that option ROM (its checksum byte, the last, set here).
+With --waits-at-least, the time from the first long wait to the end must be S seconds or more: the
+demo's own waits take that long, however fast the machine. Each --trace turns on that QEMU trace event;
+each --trace-line is a regular expression one of the trace's lines must match.
 """
 import argparse
+import fcntl
 import json
 import os
 import re
@@ -22,6 +34,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 
@@ -112,35 +125,107 @@ def main():
     parser.add_argument("--holds")
     parser.add_argument("--restart", action="store_true")
     parser.add_argument("--timeout", type=float, default=300)
+    parser.add_argument("--read-error", type=int, action="append", default=[])
+    parser.add_argument("--refused", action="store_true")
+    parser.add_argument("--com1", choices=["socket", "dead", "none"], default="socket")
+    parser.add_argument("--com1-reads-below", type=int)
+    parser.add_argument("--damage", type=int, action="append", default=[])
+    parser.add_argument("--option-rom")
+    parser.add_argument("--waits-at-least", type=float)
+    parser.add_argument("--trace", action="append", default=[])
+    parser.add_argument("--trace-line", action="append", default=[])
     parser.add_argument("machine", nargs="*")
     args = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="tribute-qemu-")
     serial_path = os.path.join(work, "com1")
     qmp_path = os.path.join(work, "qmp")
+    if args.damage:
+        copy = os.path.join(work, "damaged.img")
+        with open(args.disk, "rb") as f:
+            image = bytearray(f.read())
+        for at in args.damage:
+            image[at] ^= 0xFF
+        with open(copy, "wb") as f:
+            f.write(image)
+        args.disk = copy
+    if args.option_rom:
+        with open(args.option_rom, "rb") as f:
+            rom = bytearray(f.read())
+        rom[-1] = (-sum(rom[:-1])) & 0xFF
+        args.option_rom = os.path.join(work, "option.rom")
+        with open(args.option_rom, "wb") as f:
+            f.write(rom)
     drive = "if=floppy" if args.floppy else "if=ide"
+    if args.read_error:
+        rules = os.path.join(work, "blkdebug.conf")
+        with open(rules, "w") as f:
+            for sector in args.read_error:
+                f.write(f'[inject-error]\nevent = "read_aio"\nerrno = "5"\nonce = "on"\nsector = "{sector}"\n\n')
+        drive = (f"driver=raw,file.driver=blkdebug,file.config={rules},file.image.driver=file,"
+                 f"file.image.filename={args.disk},{drive}")
+    else:
+        drive = f"file={args.disk},format=raw,{drive}"
+    if args.com1 == "socket":
+        com1 = ["-chardev", f"socket,id=com1,path={serial_path},server=on,wait=on", "-serial", "chardev:com1"]
+    elif args.com1 == "dead":
+        com1 = ["-chardev", f"pipe,id=com1,path={serial_path}", "-serial", "chardev:com1"]
+        fifos = []
+        for end in (".in", ".out"):
+            os.mkfifo(serial_path + end)
+            fifos.append(os.open(serial_path + end, os.O_RDWR | os.O_NONBLOCK))
+        # The pipe QEMU writes to, as small as a pipe gets and full before QEMU starts.
+        fcntl.fcntl(fifos[1], 1031, 4096)  # F_SETPIPE_SZ
+        try:
+            while os.write(fifos[1], b"\0" * 4096):
+                pass
+        except BlockingIOError:
+            pass
+    else:
+        com1 = ["-serial", "none"]
     command = [args.qemu, "-accel", "tcg", "-display", "none", "-monitor", "none", "-no-reboot",
-               "-snapshot", "-drive", f"file={args.disk},format=raw,{drive}", "-boot",
-               "a" if args.floppy else "c",
-               "-chardev", f"socket,id=com1,path={serial_path},server=on,wait=on", "-serial", "chardev:com1",
+               "-snapshot", "-drive", drive, "-boot", "a" if args.floppy else "c"] + com1 + [
                "-qmp", f"unix:{qmp_path},server=on,wait=off"]
     if not args.restart:
         command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
+    traces = args.trace + (["serial_read"] if args.com1_reads_below is not None else [])
+    for event in traces:
+        command += ["-trace", event]
+    if args.option_rom:
+        command += ["-option-rom", args.option_rom]
     command += args.machine
     print(" ".join(command))
     sys.stdout.flush()
     start = time.monotonic()
     deadline = start + args.timeout
-    process = subprocess.Popen(command, stdin=subprocess.DEVNULL)
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE if traces else None)
+    com1_reads = [0]
+    traced = []
+    if traces:
+        # The trace comes on standard error, a line an event: COM1's reads counted, the other events
+        # kept, the rest passed on.
+        events = tuple(event.encode() for event in args.trace)
+        def count_reads():
+            for line in process.stderr:
+                if line.startswith(b"serial_read"):
+                    com1_reads[0] += 1
+                elif line.startswith(events):
+                    traced.append(line.decode("latin-1").rstrip("\n"))
+                else:
+                    sys.stderr.buffer.write(line)
+        counter = threading.Thread(target=count_reads)
+        counter.start()
     failures = []
     lines = []
     dumps = []
-    serial = connect(serial_path, deadline, process)
+    serial = connect(serial_path, deadline, process) if args.com1 == "socket" else None
     qmp = None
     if serial is not None and (args.holds or args.restart):
         sock = connect(qmp_path, deadline, process)
         qmp = Qmp(sock) if sock is not None else None
-    if serial is None or ((args.holds or args.restart) and qmp is None):
+    if args.com1 != "socket":
+        pass  # nothing to read: the exit status tells
+    elif serial is None or ((args.holds or args.restart) and qmp is None):
         failures.append("QEMU did not open its sockets")
     else:
         pending = b""
@@ -189,20 +274,37 @@ def main():
             failures.append("QEMU was stopped")
     rc = process.returncode
     print(f"QEMU ended after {time.monotonic() - start:.1f} s with {rc}")
+    if traces:
+        counter.join()
+    for pattern in args.trace_line:
+        if not any(re.fullmatch(pattern, line) for line in traced):
+            failures.append(f"the trace lacks the line {pattern!r}")
+    if args.com1_reads_below is not None:
+        print(f"COM1's registers were read {com1_reads[0]} times")
+        if com1_reads[0] >= args.com1_reads_below:
+            failures.append(f"COM1 was read {com1_reads[0]} times, not fewer than {args.com1_reads_below}")
 
     texts = [line for _, line in lines]
     expected_rc = 0 if args.restart else (2 * args.status + 1) & 0xFF
     if rc != expected_rc:
         failures.append(f"QEMU's exit status is {rc}, not {expected_rc} (status {args.status})")
-    if not any(re.fullmatch(args.line, t) for t in texts):
+    if args.com1 != "socket":
+        pass
+    elif not any(re.fullmatch(args.line, t) for t in texts):
         failures.append(f"COM1 lacks the line {args.line!r}")
     ending = f"tribute has ended with status {args.status}."
-    if ending not in texts:
+    if ending not in texts and not args.refused and args.com1 == "socket":
         failures.append(f"COM1 lacks {ending!r}")
     holds = [(at, re.fullmatch(hold_pattern, line)) for at, line in lines if re.fullmatch(hold_pattern, line)]
     ends = [at for at, line in lines if line.startswith("tribute has ended")]
     if holds and ends:
         print(f"from the first long wait to the end: {ends[0] - holds[0][0]:.2f} s")
+    if args.waits_at_least is not None:
+        if not holds or not ends:
+            failures.append("no long wait or no end to time")
+        elif ends[0] - holds[0][0] < args.waits_at_least:
+            failures.append(f"{ends[0] - holds[0][0]:.2f} s from the first long wait to the end, "
+                            f"less than the {args.waits_at_least} s the waits take")
 
     if args.holds and holds:
         frames = os.path.join(work, "expected")

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "gfx.h"
 #include "pc.h"
 #include "vbe.h"
 
@@ -27,9 +28,7 @@ TEST(SettingsFileOnPc, TimingsReachTheVbe30Card)
     std::string error;
     ASSERT_TRUE(pc_power_on_profile("vbe30", {.trace = true}, error)) << error;
     vid_settings = {};
-    vid_settings.width = 800;
-    vid_settings.height = 600;
-    vid_settings.bpp = 8;
+    gfx_request_mode();
     const int result = vid_set_mode(path.c_str());
     if (result == 1) {
         vid_shutdown();

@@ -65,6 +65,50 @@ TEST_F(Screen, InitLeavesClearedModeFontAndCursorWithoutPresent)
     EXPECT_EQ(cursor_y, 0);
 }
 
+// The request written out once, against the mode every form of the demo is drawn in.
+TEST(ScreenInit, RequestIs800By600By8BitsInAWindowWithRetraceWaits)
+{
+    vid_settings = {};
+    vid_settings.mode = 0x1234;
+    vid_settings.frame_size = 7;
+    gfx_request_mode();
+    EXPECT_EQ(vid_settings.width, 800);
+    EXPECT_EQ(vid_settings.height, 600);
+    EXPECT_EQ(vid_settings.bpp, 8);
+    EXPECT_EQ(vid_settings.use_lfb, 0);
+    EXPECT_EQ(vid_settings.use_vsync, 1);
+    EXPECT_EQ(vid_settings.use_mtrr_wc, 0);
+    EXPECT_EQ(vid_settings.mode, 0x1234);   // the fields the mode set fills are left alone
+    EXPECT_EQ(vid_settings.frame_size, 7u);
+}
+
+TEST(VidModeFields, FollowFromWidthHeightAndBytesPerPixel)
+{
+    struct mode_case {
+        std::uint16_t width, height, bytes_per_pixel;
+        std::uint16_t bytes_per_line;
+        std::uint32_t frame_size;
+        float aspect;
+    };
+    const mode_case cases[] = {
+        {800, 600, 1, 800, 480000, 1.0f},
+        {320, 200, 1, 320, 64000, 1.2f},
+        {640, 480, 2, 1280, 614400, 1.0f},
+        {1280, 1024, 4, 5120, 5242880, 0.9375f},
+        {17, 3, 3, 51, 153, 4.25f},
+    };
+    for (const mode_case& c : cases) {
+        vid_settings = {};
+        vid_settings.width = c.width;
+        vid_settings.height = c.height;
+        vid_settings.bytes_per_pixel = c.bytes_per_pixel;
+        vid_derive_mode_fields();
+        EXPECT_EQ(vid_settings.bytes_per_line, c.bytes_per_line) << c.width << " x " << c.height;
+        EXPECT_EQ(vid_settings.frame_size, c.frame_size) << c.width << " x " << c.height;
+        EXPECT_FLOAT_EQ(vid_settings.aspect, c.aspect) << c.width << " x " << c.height;
+    }
+}
+
 struct fill_case {
     int x, y, w, h;
     int x1, y1, x2, y2;   // x2 < x1: nothing drawn

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx.h"
 #include "sdl_backend.h"
 #include "vga_fonts.h"
 #include "vid.h"
@@ -20,11 +21,7 @@ protected:
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(vid_detect(), 0);
-        vid_settings.width = 800;
-        vid_settings.height = 600;
-        vid_settings.bpp = 8;
-        vid_settings.use_lfb = 0;
-        vid_settings.use_vsync = 1;
+        gfx_request_mode();
         vid_settings.use_mtrr_wc = 1;
         vid_settings.mode = 0x1234;
     }
@@ -34,7 +31,7 @@ protected:
 TEST_F(SdlBackend, PresetModeOpensWithoutSettingsFile)
 {
     ASSERT_EQ(vid_set_mode(""), 1);
-    EXPECT_EQ(sdl_requested_flags, 0x60000001u);   // a window with a hardware palette
+    EXPECT_EQ(sdl_screen.requested_flags, 0x60000001u);   // a window with a hardware palette
     EXPECT_EQ(vid_settings.width, 800);
     EXPECT_EQ(vid_settings.height, 600);
     EXPECT_EQ(vid_settings.bpp, 8);
@@ -49,10 +46,10 @@ TEST_F(SdlBackend, PresetModeOpensWithoutSettingsFile)
     EXPECT_EQ(vbe_bank_remainder, 0u);
     EXPECT_EQ(vbe_bank_size, 0u);
     EXPECT_EQ(vbe_saved_bios_mode, 0);
-    ASSERT_NE(screen_surface, nullptr);
-    EXPECT_EQ(screen_surface->format->BitsPerPixel, 8);
-    EXPECT_TRUE(sdl_surface_is_direct(screen_surface));
-    EXPECT_EQ(back_buffer, screen_surface->pixels);
+    ASSERT_NE(sdl_screen.surface, nullptr);
+    EXPECT_EQ(sdl_screen.surface->format->BitsPerPixel, 8);
+    EXPECT_TRUE(sdl_surface_is_direct(sdl_screen.surface));
+    EXPECT_EQ(back_buffer, sdl_screen.surface->pixels);
     // The library writes the surface's own pixels, row after row.
     ASSERT_NE(back_buffer, nullptr);
     std::memset(back_buffer, 5, vid_settings.frame_size);
@@ -79,7 +76,7 @@ TEST_F(SdlBackend, SetColorTakesEightBitComponents)
     ASSERT_EQ(vid_set_mode(""), 1);
     vid_set_color(8, 255, 255, 255);
     vid_set_color(9, 20, 60, 120);
-    const SDL_Color* colours = screen_surface->format->palette->colors;
+    const SDL_Color* colours = sdl_screen.surface->format->palette->colors;
     EXPECT_EQ(colours[8].r, 255);
     EXPECT_EQ(colours[8].g, 255);
     EXPECT_EQ(colours[8].b, 255);

@@ -46,9 +46,9 @@ std::uint64_t sdl_calls_hash(const std::vector<std::string>& lines)
 
 std::uint64_t sdl_palette_hash()
 {
-    if (screen_surface == nullptr || screen_surface->format->palette == nullptr)
+    if (sdl_screen.surface == nullptr || sdl_screen.surface->format->palette == nullptr)
         return 0;
-    const SDL_Palette* p = screen_surface->format->palette;
+    const SDL_Palette* p = sdl_screen.surface->format->palette;
     std::uint64_t h = fnv_start;
     for (int i = 0; i < p->ncolors; ++i)
         h = fnv(h, &p->colors[i], 3);

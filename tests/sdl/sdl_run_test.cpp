@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "demo.h"
+#include "gfx.h"
 #include "sdl_backend.h"
 #include "sdl_calls.h"
 #include "sdl_pacing.h"
@@ -261,10 +262,7 @@ protected:
         sdl_flips.clear();
         sdl_set_colors_at.clear();
         ASSERT_EQ(vid_detect(), 0);
-        vid_settings.width = 800;
-        vid_settings.height = 600;
-        vid_settings.bpp = 8;
-        vid_settings.use_vsync = 1;
+        gfx_request_mode();
         ASSERT_EQ(vid_set_mode(""), 1);
     }
     void TearDown() override
@@ -313,7 +311,7 @@ TEST_F(SdlPacing, AStallMovesThePaceOnWhereALateFrameIsCaughtUp)
     // Frames 0 to 2, a wait of a second, frames 3 to 9; first with nothing late, as the reference.
     const auto run = [](const stall_case* c) {
         use_fake_clock(origin);
-        sdl_pace_start(screen_surface);
+        sdl_pace_start(sdl_screen.surface);
         sdl_flips.clear();
         for (int k = 0; k < 10; ++k) {
             if (k == 3 && c != nullptr) {
@@ -378,7 +376,7 @@ TEST_F(SdlPacing, PaletteWritesReachSdlOnceWhenAWaitStartsAndAfterAPresentsSleep
     EXPECT_TRUE(sdl_calls[0].ends_with(" 7 8 9"));
     EXPECT_EQ(sdl_set_colors_at.back(), shown);
     EXPECT_EQ(fake_now_ns, shown + 20000000);
-    const SDL_Color* colours = screen_surface->format->palette->colors;
+    const SDL_Color* colours = sdl_screen.surface->format->palette->colors;
     EXPECT_EQ(colours[8].r, 1);
     EXPECT_EQ(colours[10].b, 9);
 
@@ -402,10 +400,7 @@ void open_window(sdl_pacing_mode mode)
     sdl_catch_stop_signals();
     if (vid_detect() != 0)
         std::_Exit(5);
-    vid_settings.width = 800;
-    vid_settings.height = 600;
-    vid_settings.bpp = 8;
-    vid_settings.use_vsync = 1;
+    gfx_request_mode();
     if (vid_set_mode("") != 1)
         std::_Exit(6);
     std::atexit([] {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "gfx.h"
 #include "sdl_backend.h"
 #include "vid.h"
 
@@ -30,12 +31,7 @@ protected:
     {
         // The request gfx_init presets.
         vid_settings = {};
-        vid_settings.width = 800;
-        vid_settings.height = 600;
-        vid_settings.bpp = 8;
-        vid_settings.use_lfb = 0;
-        vid_settings.use_vsync = 1;
-        vid_settings.use_mtrr_wc = 0;
+        gfx_request_mode();
     }
     void TearDown() override
     {
@@ -76,10 +72,10 @@ TEST_F(SdlModeSet, FileSwitchesDecideTheFlags)
         SCOPED_TRACE(c.name);
         SetUp();
         EXPECT_EQ(set_mode_with(c.text), vid_mode_file_read);
-        EXPECT_EQ(sdl_requested_flags, c.flags);
-        ASSERT_NE(screen_surface, nullptr);
-        EXPECT_EQ((screen_surface->flags & SDL_FULLSCREEN) != 0, c.use_lfb == 1);
-        EXPECT_EQ(screen_surface->format->BitsPerPixel, c.bpp);
+        EXPECT_EQ(sdl_screen.requested_flags, c.flags);
+        ASSERT_NE(sdl_screen.surface, nullptr);
+        EXPECT_EQ((sdl_screen.surface->flags & SDL_FULLSCREEN) != 0, c.use_lfb == 1);
+        EXPECT_EQ(sdl_screen.surface->format->BitsPerPixel, c.bpp);
         EXPECT_EQ(vid_settings.width, 640);
         EXPECT_EQ(vid_settings.height, 480);
         EXPECT_EQ(vid_settings.bpp, c.bpp);

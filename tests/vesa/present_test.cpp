@@ -11,8 +11,8 @@ namespace {
 class VbeFlip : public VesaOnPc {
 protected:
     // Sets a mode and fills the back buffer with a pattern no two banks share.
-    void set_mode(const char* profile, std::uint16_t width = 800, std::uint16_t height = 600, std::uint16_t bpp = 8,
-                  std::uint8_t use_lfb = 0)
+    void set_mode(const char* profile, std::uint16_t width = gfx_mode_width, std::uint16_t height = gfx_mode_height,
+                  std::uint16_t bpp = gfx_mode_bpp, std::uint8_t use_lfb = 0)
     {
         start(profile);
         request(width, height, bpp, use_lfb);

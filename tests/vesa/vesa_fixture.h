@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_settings.h"
+#include "gfx.h"
 #include "pc.h"
 #include "vbe.h"
 
@@ -29,7 +30,8 @@ protected:
         vbe_lfb_address = 0;
     }
     // The request gfx_init makes, or another size and depth.
-    static void request(std::uint16_t width = 800, std::uint16_t height = 600, std::uint16_t bpp = 8,
+    static void request(std::uint16_t width = gfx_mode_width, std::uint16_t height = gfx_mode_height,
+                        std::uint16_t bpp = gfx_mode_bpp,
                         std::uint8_t use_lfb = 0)
     {
         vid_settings.width = width;

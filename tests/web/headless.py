@@ -1,5 +1,6 @@
 """headless.py -- what the page's tests and benchmark share: a local server for a folder, headless
-Chromium driven through its DevTools protocol over a pipe (no driver, no port), and PNG decoding."""
+Chromium driven through its DevTools protocol over a pipe (no driver, no port), PNG decoding, the
+demo's scene starts, and the tests' report of their checks."""
 import functools
 import http.server
 import json
@@ -12,6 +13,37 @@ import tempfile
 import threading
 import time
 import zlib
+
+# The checks that failed so far in this test's process.
+failures = []
+
+
+def check(condition, text):
+    """Reports one check, ok or FAIL, and keeps it when it failed."""
+    print(('ok   ' if condition else 'FAIL ') + text)
+    if not condition:
+        failures.append(text)
+
+
+def verdict():
+    """The test's exit status: 1 when a check failed (and how many), else 0."""
+    if failures:
+        print('%d check(s) failed' % len(failures))
+        return 1
+    return 0
+
+
+def scene_starts(demo_frames):
+    """[(scene, first present)] of the scenes that present, in order, from the recording back-end."""
+    out = subprocess.run([demo_frames, '--list'], check=True, capture_output=True, text=True).stdout
+    starts = []
+    for line in out.splitlines():
+        name, rest = line[:16].strip(), line[16:].split()
+        if name != 'total':
+            starts.append((name, int(rest[2])))
+    # Scenes that present nothing share their first present with the next: only the last is kept.
+    return [s for i, s in enumerate(starts) if i + 1 == len(starts) or starts[i + 1][1] != s[1]]
+
 
 # Chromium's flags for a quiet, self-contained headless run.
 CHROMIUM_FLAGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',

@@ -16,13 +16,7 @@ RESYNC_MS = 250  # web_resync_ms: further behind than this, the pace starts agai
 STALL_MS = 1000
 STEPS_JS = ('(t => t.waits.filter((v, i) => i %% 4 == 0 && t.waits[i + 2] == %d && v > %r).length)(tribute.timing)')
 
-failures = []
-
-
-def check(condition, text):
-    print(('ok   ' if condition else 'FAIL ') + text)
-    if not condition:
-        failures.append(text)
+check = headless.check
 
 
 def main():
@@ -87,10 +81,7 @@ def main():
           '%d fade steps since the page was back, the furthest %.1f ms behind its tick; ahead of their ticks: %s; '
           'raced through: %d' % (len(steps), worst, ahead, raced))
     check(not complaints, 'the console has no error or warning: %s' % complaints[:5])
-    if failures:
-        print('%d check(s) failed' % len(failures))
-        return 1
-    return 0
+    return headless.verdict()
 
 
 if __name__ == '__main__':

@@ -20,7 +20,7 @@ SLOW_S = 3
 
 # The page's state, what its notice says, and which of its controls are shown.
 STATE_JS = ('[tribute.state, document.getElementById("notice").hidden, document.getElementById("state").textContent,'
-            ' ["retry", "pause", "restart", "again", "fullscreen"].filter(id => !document.getElementById(id).hidden)]')
+            ' ["retry", "pause", "restart", "again", "fullscreen", "help"].filter(id => !document.getElementById(id).hidden)]')
 
 
 def probe_failures(browser, server):
@@ -92,7 +92,7 @@ def load_failures(browser, server, routes, page_dir, damaged):
         routes[mend] = wasm
         browser.evaluate('document.getElementById("retry").click()')
         played = browser.wait_for('tribute.state === "playing" && tribute.timing.presents.length > 0 && ' + STATE_JS, 20)
-        good = played is not None and played[1] and played[3] == ['pause', 'restart', 'fullscreen']
+        good = played is not None and played[1] and played[3] == ['pause', 'restart', 'fullscreen', 'help']
         print('%s %s, mended: Retry plays the demo: %s' % ('ok  ' if good else 'FAIL', what, played))
         failures += not good
     return failures

@@ -1,7 +1,8 @@
 """page_keys.py -- the page's controls by keyboard: Tab reaches every button with a visible focus, Enter
 presses the focused one, Space on a button presses that button only, F enters full screen (the lit
 screen framed centred on the whole screen, the on-screen way out shown) and Escape leaves it, as does the
-on-screen button. Keys with Ctrl, Alt or Meta are the browser's.
+on-screen button. Keys with Ctrl, Alt or Meta are the browser's. A window too small for the lit screen
+at one device pixel per pixel gets it scaled down smoothly.
     python3 page_keys.py PAGE_DIR"""
 import os
 import sys
@@ -11,13 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import headless  # noqa: E402
 import page_layout  # noqa: E402
 
-failures = []
-
-
-def check(condition, text):
-    print(('ok   ' if condition else 'FAIL ') + text)
-    if not condition:
-        failures.append(text)
+check = headless.check
 
 
 FOCUS_JS = ('(e => [e.id, getComputedStyle(e).outlineStyle, parseFloat(getComputedStyle(e).outlineWidth)])'
@@ -74,15 +69,21 @@ def main():
         browser.evaluate('document.getElementById("leave").click()')
         left = browser.wait_for('!document.fullscreenElement && ' + FULL_JS, 10)
         check(left == [None, 'none'], 'the on-screen Leave full screen button leaves it: %s' % left)
+        # A window too small for one device pixel per pixel: the lit screen scaled down smoothly to fit.
+        browser.viewport(600, 450)
+        browser.wait_for('innerWidth === 600', 10)
+        browser.painted()
+        small = browser.evaluate(page_layout.MEASURE_JS)
+        framed = page_layout.faults(small)
+        check(small['scale'] < 1 and small['rendering'] == 'auto' and not framed,
+              'in a 600 x 450 window the lit screen is scaled by %.3f, drawn %s%s'
+              % (small['scale'], small['rendering'], ': %s' % framed if framed else ''))
         complaints = browser.complaints()
     finally:
         browser.close()
         server.close()
     check(not complaints, 'the console has no error or warning: %s' % complaints[:5])
-    if failures:
-        print('%d check(s) failed' % len(failures))
-        return 1
-    return 0
+    return headless.verdict()
 
 
 if __name__ == '__main__':

@@ -7,7 +7,6 @@ sizes is checked (and shot) while paused by the key.
 key-first: Space pauses and resumes in the flight, the page is hidden in the scroller; hidden-first: the
 page is hidden in the flight, K pauses in the scroller and the Resume button resumes."""
 import os
-import subprocess
 import sys
 import time
 
@@ -23,25 +22,7 @@ FLIGHT_PRESENT, SCROLLER_PRESENT = 100, 1500
 SCENE_TOLERANCE = 0.02   # each scene's length against its reference, as the whole run's test holds the scroller
 RUN_TOLERANCE = 0.01     # the whole run against the reference and the pauses
 
-failures = []
-
-
-def check(condition, text):
-    print(('ok   ' if condition else 'FAIL ') + text)
-    if not condition:
-        failures.append(text)
-
-
-def scene_starts(demo_frames):
-    """[(scene, first present)] of the scenes that present, in order."""
-    out = subprocess.run([demo_frames, '--list'], check=True, capture_output=True, text=True).stdout
-    starts = []
-    for line in out.splitlines():
-        name, rest = line[:16].strip(), line[16:].split()
-        if name != 'total':
-            starts.append((name, int(rest[2])))
-    # Scenes that present nothing share their first present with the next: only the last is kept.
-    return [s for i, s in enumerate(starts) if i + 1 == len(starts) or starts[i + 1][1] != s[1]]
+check = headless.check
 
 
 PAUSED_JS = ('[tribute.state, tribute.paused, document.getElementById("notice").hidden,'
@@ -89,7 +70,7 @@ def pause_by_hiding(browser, where):
 def main():
     page_dir, demo_frames, work, order = sys.argv[1:5]
     os.makedirs(work, exist_ok=True)
-    starts = scene_starts(demo_frames)
+    starts = headless.scene_starts(demo_frames)
     server = headless.Server(headless.folder_routes(page_dir))
     browser = headless.Chromium()
     try:
@@ -148,10 +129,7 @@ def main():
           'the whole run lasts %.2f s besides its pauses of %.2f s, against %.2f s of reference (%+.2f %%); '
           'the pace started again after a stall %d times' % (whole / 1000, paused_ms / 1000, total_ms / 1000,
                                                               100 * (whole - total_ms) / total_ms, log['restarts']))
-    if failures:
-        print('%d check(s) failed' % len(failures))
-        return 1
-    return 0
+    return headless.verdict()
 
 
 if __name__ == '__main__':

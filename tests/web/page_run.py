@@ -28,13 +28,7 @@ SCENE_LABELS = ['three title cards', 'a flight over two scrolling ridges under a
 LABEL_JS = 'document.getElementById("screen").getAttribute("aria-label")'
 FRAME_JS = '(r => [r.x, r.y, r.width, r.height])(document.getElementById("frame").getBoundingClientRect())'
 
-failures = []
-
-
-def check(condition, text):
-    print(('ok   ' if condition else 'FAIL ') + text)
-    if not condition:
-        failures.append(text)
+check = headless.check
 
 
 def reference(demo_frames, work):
@@ -251,10 +245,7 @@ def main():
     inside = [w for w in painted if w[0] - log['origin'] < (w[1] + w[2] * TICKS_PER_MS) / TICKS_PER_MS]
     check(painted and len(inside) >= 0.95 * len(painted),
           'palette writes reach the canvas within the wait they precede: %d of %d' % (len(inside), len(painted)))
-    if failures:
-        print('%d check(s) failed' % len(failures))
-        return 1
-    return 0
+    return headless.verdict()
 
 
 if __name__ == '__main__':

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx.h"
 #include "vid.h"
 #include "web_backend.h"
 
@@ -30,9 +31,7 @@ void measure(const char* name, Work work)
 
 int main()
 {
-    vid_settings.width = 800;
-    vid_settings.height = 600;
-    vid_settings.bpp = 8;
+    gfx_request_mode();
     if (vid_detect() != 0 || vid_set_mode("") >= 2) {
         std::printf("no canvas\n");
         return 1;
