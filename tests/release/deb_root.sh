@@ -50,9 +50,10 @@ trap cleanup EXIT
 cleanup
 cp -a "$base" "$root"
 mkdir -p "$cache/archives/partial"
-mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+mount --bind "$cache/archives" "$root/var/cache/apt/archives" 2> /dev/null ||
+    skip "this machine lets no folder be mounted into the root (mount --bind refused)"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2> /dev/null || :
-mount -t proc proc "$root/proc"
+mount -t proc proc "$root/proc" 2> /dev/null || skip "this machine lets no /proc be mounted in the root"
 cp "$deb" "$root/tmp/"
 in_root() {
     chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive "$@"
@@ -63,6 +64,7 @@ check() {
     if [ "$1" = 0 ]; then echo "ok   $2"; else echo "FAIL $2"; failures=$((failures + 1)); fi
 }
 
+in_root true 2> /dev/null || skip "chroot into the root is refused here"
 in_root apt-get -q update > "$cache/apt.log" 2>&1 || { tail -5 "$cache/apt.log"; skip "apt in the root cannot reach the mirror"; }
 # man-db for man -w, then the package itself as a user installs it (its Recommends, ffmpeg, too).
 status=0
