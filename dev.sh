@@ -1,16 +1,38 @@
 #!/bin/sh
-# dev.sh -- set-up, build and run on a Debian 12 machine.
-#   ./dev.sh run [sdl|pc|dos|boot|web] installs what that program needs, builds a release build
-#                               (build/release) and runs the demo in a window: tribute-sdl (default),
-#                               tribute-pc (the simulated PC), tribute.exe in DOSBox, or the boot disk
-#                               tribute.img in QEMU; web serves tribute-web's page on 127.0.0.1
-#   ./dev.sh video [ARGS]       installs what it needs, builds a release build and runs tribute-video:
-#                               the demo as a video file (default demo.mp4), e.g. ./dev.sh video --lossless demo.mkv
-#   ./dev.sh test               installs everything, builds and runs the whole test suite through CTest
-#   ./dev.sh release            installs what it needs, builds the release (build/dist) and writes into dist/
-#                               the zip, the Debian package and SHA256SUMS (release/make_dist.sh)
+# dev.sh -- set-up, build and run on a Debian 12 machine; ./dev.sh help lists the commands.
 set -eu
+# Where the user ran it, for the paths they give; everything else is relative to the repository.
+user_dir=$PWD
 cd "$(dirname "$0")"
+repo=$PWD
+
+# The whole help, on standard output when asked for; with a refused command, on standard error.
+usage() {
+    cat <<'EOF'
+usage: ./dev.sh COMMAND, from any folder
+  run [sdl|pc|dos|boot|web]  installs what that program needs, builds build/release and runs the demo in a
+                             window: tribute-sdl (default), tribute-pc (the simulated PC), tribute.exe in
+                             DOSBox, or the boot disk build/release/boot/tribute.img in QEMU; web serves
+                             build/release/web/ (tribute-web's page) on 127.0.0.1, port 8000 or
+                             TRIBUTE_WEB_PORT. With no display it refuses (status 1) and says what to do.
+  video [ARGS]               installs what it needs, builds build/release/tribute-video and runs it with
+                             ARGS in the folder dev.sh was run from: the demo as a video file there
+                             (default demo.mp4), e.g. ./dev.sh video --lossless demo.mkv
+  test                       installs everything, builds build/test, runs the whole test suite through
+                             CTest, fuzzes for 2 x 30 s (build/fuzz), then runs it under the sanitizers
+                             (build/sanitize)
+  release                    installs what it needs, builds the release (build/dist) and writes into dist/
+                             the zip, the Debian package and SHA256SUMS (release/make_dist.sh)
+  help, -h, --help           this help
+EOF
+}
+
+# refuse WHY -- a command it does not take: says why, then the help, and status 2.
+refuse() {
+    echo "dev.sh: $1" >&2
+    usage >&2
+    exit 2
+}
 
 # Debian packages: what every build needs, what tribute.exe and DOSBox add, what the boot disk in QEMU
 # adds, what tribute-web adds, and what the tests add.
@@ -77,7 +99,13 @@ run_in_dosbox() {
 jobs=$(nproc 2>/dev/null || echo 2)
 
 case "${1:-}" in
+"" | help | -h | --help)
+    [ $# -le 1 ] || refuse "$1 takes no arguments"
+    usage
+    exit 0
+    ;;
 run)
+    [ $# -le 2 ] || refuse "run takes one program at most"
     variant=${2:-sdl}
     # Each program's own CMake switch is set, in case an earlier run configured build/release without
     # its tools.
@@ -86,10 +114,7 @@ run)
     dos) need_display dos; install_missing $build_packages $dos_packages; switch=-DTRIBUTE_DOS=ON ;;
     boot) install_missing $build_packages $dos_packages $boot_packages; switch=-DTRIBUTE_DOS=ON ;;
     web) install_missing $build_packages $web_packages; switch=-DTRIBUTE_WEB=ON ;;
-    *)
-        echo "usage: ./dev.sh run [sdl|pc|dos|boot|web]" >&2
-        exit 2
-        ;;
+    *) refuse "no program named $variant" ;;
     esac
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF $switch
     case $variant in
@@ -127,9 +152,11 @@ video)
     cmake --build build/release --target tribute-video
     shift
     [ $# -gt 0 ] || set -- demo.mp4
-    exec ./build/release/tribute-video "$@"
+    cd "$user_dir"
+    exec "$repo/build/release/tribute-video" "$@"
     ;;
 test)
+    [ $# -le 1 ] || refuse "test takes no arguments"
     install_missing $build_packages $dos_packages $boot_packages $web_packages $release_packages $test_packages
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON
     cmake --build build/test
@@ -150,6 +177,7 @@ test)
         ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E "$left_out"
     ;;
 release)
+    [ $# -le 1 ] || refuse "release takes no arguments"
     install_missing $build_packages $dos_packages $web_packages $release_packages
     # The commit's date stands for every timestamp; the build's paths stay out of the binaries.
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
@@ -159,8 +187,5 @@ release)
     cmake --build build/dist
     exec sh release/make_dist.sh build/dist dist
     ;;
-*)
-    echo "usage: ./dev.sh run [sdl|pc|dos|boot|web] | ./dev.sh video [ARGS] | ./dev.sh test | ./dev.sh release" >&2
-    exit 2
-    ;;
+*) refuse "no command named $1" ;;
 esac

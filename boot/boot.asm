@@ -12,8 +12,9 @@
 ; The loader reads the host and the program to payload_segment, one sector a call (no read then
 ; crosses a 64 KB boundary, which floppy DMA cannot do), checks the whole of it against the checksum
 ; the build made (boot_checksum sets the payload's last word so that the sum comes to 0: a 16-bit sum
-; of its words rotated left by one bit before each word is added) and jumps to the host. A disk it cannot read or whose
-; checksum differs is refused with a message on the screen and COM1 and a status on port F4h.
+; of its words, rotated left by one bit before each word is added) and jumps to the host. A disk it
+; cannot read, or whose sum differs, is refused with a message on the screen and COM1 and a status on
+; port F4h.
 
 bits 16
 cpu 8086
@@ -23,7 +24,7 @@ host_code_size  equ 1000h       ; the host's code: one 4 KB page ...
 host_data_size  equ 1000h       ; ... and its data on the next, so that data writes leave code alone
 program_offset  equ host_code_size + host_data_size
 debug_exit_port equ 0F4h
-status_read_error equ 9         ; the loader's refusals, after the loader's own 2 to 8
+status_read_error equ 9         ; the disk's refusals, after those of tribute.exe's loader (2 to 8)
 status_damaged  equ 10
 %define HOST_SIGNATURE 'tribute boot host', 0
 

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,33 +19,41 @@
 #include "video_encoder.h"
 #include "video_frames.h"
 #include "video_gif.h"
+#include "video_parts.h"
 #include "video_progress.h"
 #include "video_sources.h"
 
 namespace {
 
-constexpr int status_failed = 1, status_usage = 2, status_interrupted = 130;
+constexpr int status_failed = 1, status_usage = 2;
 
-volatile sig_atomic_t interrupted = 0;
+// The signal that asked for the stop (SIGINT, SIGTERM, SIGHUP); the exit status is 128 + it.
+volatile sig_atomic_t stop_signal = 0;
 
-void on_interrupt(int) { interrupted = 1; }
+void on_stop(int s)
+{
+    if (stop_signal == 0)
+        stop_signal = s;
+}
 
 struct options {
     bool dos = false;
     int scale = 2;
     int fps = 70;
     bool fps_given = false;
+    int jobs = 0;           // encoders at once; 0: as many as the processors allow
     bool lossless = false;
     bool raw = false;       // the raw frames themselves, for measurements
     bool stats = false;     // processor time of the exporter and of ffmpeg
     bool scenes = false;    // list the scenes' starts and stop
+    bool clipped = false;   // --clip was given
     std::string clip;
     std::string out;
 };
 
 const char usage_text[] =
     "tribute-video " TRIBUTE_VERSION "\n"
-    "usage: tribute-video [--form sdl|dos] [--scale N] [--fps F] [--lossless] [--clip START-END[,...]]\n"
+    "usage: tribute-video [--form sdl|dos] [--scale N] [--fps F] [--lossless] [--clip START-END[,...]] [--jobs N]\n"
     "                     OUT.mp4|OUT.mkv|OUT.webm|OUT.webp|OUT.gif\n"
     "       tribute-video [same options] --raw FILE|-     the raw frames ffmpeg would read\n"
     "       tribute-video --scenes                        each scene's start on the reference timeline\n"
@@ -54,6 +64,8 @@ const char usage_text[] =
     "               and only rates whose frames start on whole hundredths: 1, 2, 4, 5, 10, 20, 25, 50)\n"
     "  --lossless   lossless RGB H.264 in .mkv, or lossless .webp (GIF is always exact)\n"
     "  --clip S-E   only seconds S to E of the run (several: 10-13,60-63)\n"
+    "  --jobs N     encoders at once for .mp4, .mkv and .webm, 1 to 64 (default: one per processor, at most\n"
+    "               16, fewer for large scales); the same N and scale give the same file\n"
     "  --stats      print the processor time of the exporter and of ffmpeg\n";
 
 int usage(const std::string& why)
@@ -62,6 +74,15 @@ int usage(const std::string& why)
         std::fprintf(stderr, "tribute-video: %s\n", why.c_str());
     std::fputs(usage_text, stderr);
     return status_usage;
+}
+
+// Whether everything printed on standard output got there; a message and false when not.
+bool stdout_written()
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    std::fprintf(stderr, "tribute-video: cannot write standard output: %s\n", std::strerror(errno));
+    return false;
 }
 
 bool parse_int(const char* text, int low, int high, int& value)
@@ -77,7 +98,7 @@ bool parse_int(const char* text, int low, int high, int& value)
     return true;
 }
 
-// Reads the arguments; 0 to go on, otherwise the exit status.
+// Reads the arguments; 0 to go on, -1 when --help was answered, otherwise the exit status.
 int parse(int argc, char** argv, options& o)
 {
     for (int i = 1; i < argc; ++i) {
@@ -85,10 +106,10 @@ int parse(int argc, char** argv, options& o)
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
         if (a == "--help" || a == "-h") {
             std::fputs(usage_text, stdout);
-            return -1;
+            return stdout_written() ? -1 : status_failed;
         } else if (a == "--version") {
             std::puts("tribute-video " TRIBUTE_VERSION);
-            return -1;
+            return stdout_written() ? -1 : status_failed;
         } else if (a == "--form") {
             if (next == nullptr || (std::strcmp(next, "sdl") != 0 && std::strcmp(next, "dos") != 0))
                 return usage("--form takes sdl or dos");
@@ -103,10 +124,15 @@ int parse(int argc, char** argv, options& o)
                 return usage("--fps takes a whole number from 1 to 1000");
             o.fps_given = true;
             ++i;
+        } else if (a == "--jobs") {
+            if (!parse_int(next, 1, video_jobs_most, o.jobs))
+                return usage("--jobs takes a whole number from 1 to " + std::to_string(video_jobs_most));
+            ++i;
         } else if (a == "--clip") {
             if (next == nullptr)
                 return usage("--clip takes START-END in seconds");
             o.clip = next;
+            o.clipped = true;
             ++i;
         } else if (a == "--lossless") {
             o.lossless = true;
@@ -129,8 +155,9 @@ int parse(int argc, char** argv, options& o)
     return 0;
 }
 
-// tribute-pc in the folder this program was started from (a build folder), else in the folder an install
-// puts it in, TRIBUTE_HELPER_DIR from this program's own.
+// A helper program in this executable's own folder (a build folder; /proc/self/exe names the
+// executable wherever it was started from), else in the folder an install puts it in,
+// TRIBUTE_HELPER_DIR from that folder.
 std::string sibling(const char* name)
 {
     char self[PATH_MAX];
@@ -155,11 +182,17 @@ double processor_seconds(int who)
 // The export in progress: the frames still to take, the screen they show, where they go.
 struct exporter {
     options opt;
+    video_encoding encoding;
     video_layout layout = video_layout::yuv420p;
+    std::int64_t length = 0;               // the run's, in ticks
+    std::vector<std::uint8_t> recording;   // the dos form's
+    std::vector<video_clip> clips;
     video_frames frames;
+    std::int64_t first = 0, last = 0;      // the frames this process encodes: [first, last)
+    video_part_progress* shared = nullptr; // where a part's encoder tells the frames it has done
     video_screen screen;
     video_encoder encoder;
-    bool to_gif = false;                // written by video_gif, not ffmpeg
+    bool to_gif = false;                   // written by video_gif, not ffmpeg
     video_gif gif;
     video_progress progress;
     std::vector<std::vector<std::uint32_t>> held;   // the row versions each frame buffer holds
@@ -168,38 +201,80 @@ struct exporter {
     const char* scene = "";
     bool failed = false;
     std::string error;
+    std::chrono::steady_clock::time_point started;
+    double exporter_seconds = 0, ffmpeg_seconds = 0;
+    int jobs_used = 1;
+    std::size_t buffers = 0;
 
-    // Sends every frame whose instant lies before ticks, showing the screen as it stands.
+    void fail_with(const std::string& why)
+    {
+        failed = true;
+        error = why;
+    }
+
+    // Sends every frame whose instant lies before ticks, showing the screen as it stands; frames
+    // outside [first, last) are only counted.
     void take_until(std::int64_t ticks)
     {
         while (!failed && video_frames_due_before(frames, ticks)) {
-            if (interrupted) {
-                failed = true;
-                error = "interrupted";
+            if (stop_signal != 0)
+                return fail_with("interrupted");
+            if (frames.done >= first && frames.done < last && !send())
                 return;
-            }
-            if (to_gif && !video_gif_frame(gif, screen, error)) {
-                failed = true;
-                return;
-            }
-            if (!to_gif && (screen.changed || encoder.ring.empty())) {
-                std::uint8_t* out = video_encoder_next_buffer(encoder);
-                if (held.size() < encoder.ring.size())
-                    held.resize(encoder.ring.size());
-                video_screen_convert(screen, held[encoder.current], opt.scale, layout, out);
-                ++conversions;
-            }
-            if (!to_gif && !video_encoder_write(encoder, error)) {
-                failed = true;
-                return;
-            }
             const std::int64_t at = video_frames_instant(frames);
             for (const video_scene_start& s : scenes)
                 if (s.ticks <= at)
                     scene = s.name;
             video_frames_step(frames);
-            video_progress_update(progress, frames.done, scene);
+            if (shared == nullptr) {
+                video_progress_update(progress, frames.done, scene);
+                continue;
+            }
+            shared->done = frames.done - first < last - first ? frames.done - first : last - first;
+            if (frames.done == last)
+                end_part();
         }
+    }
+
+    // A part's process has sent its last frame: the rest of the run is of no use to it, so it finishes
+    // its file and ends here rather than running the demo to its end.
+    [[noreturn]] void end_part()
+    {
+        std::string why;
+        int status = 0;
+        buffers = encoder.ring.size();
+        if (!video_encoder_finish(encoder, why)) {
+            std::snprintf(shared->error, sizeof shared->error, "%s", why.c_str());
+            status = stop_signal != 0 ? 128 + int(stop_signal) : 1;
+        }
+        shared->own_seconds = processor_seconds(RUSAGE_SELF);
+        shared->buffers = int(buffers);
+        shared->conversions = conversions;
+        ::_exit(status);
+    }
+
+    bool send()
+    {
+        if (to_gif) {
+            failed = !video_gif_frame(gif, screen, error);
+            return !failed;
+        }
+        if (screen.changed || encoder.ring.empty() || frames.done == first) {
+            std::uint8_t* out = video_encoder_next_buffer(encoder, error);
+            if (out == nullptr) {
+                failed = true;
+                return false;
+            }
+            if (held.size() < encoder.ring.size())
+                held.resize(encoder.ring.size());
+            video_screen_convert(screen, held[encoder.current], opt.scale, layout, out);
+            ++conversions;
+        }
+        if (!video_encoder_write(encoder, error)) {
+            failed = true;
+            return false;
+        }
+        return true;
     }
 
     video_sink sink()
@@ -207,7 +282,11 @@ struct exporter {
         video_sink s;
         s.frame = [this](std::int64_t ticks, const std::uint8_t* frame, std::size_t row_bytes) {
             take_until(ticks);
-            video_screen_frame(screen, frame, row_bytes);
+            // Before a part's first frame no buffer holds rows worth keeping: copied whole, uncompared.
+            if (frames.done < first)
+                video_screen_replace(screen, frame, row_bytes);
+            else
+                video_screen_frame(screen, frame, row_bytes);
         };
         s.colour = [this](std::int64_t ticks, std::uint8_t index, const video_rgb& c) {
             take_until(ticks);
@@ -217,44 +296,111 @@ struct exporter {
     }
 };
 
+exporter* active = nullptr;   // what an allocation failure must clean up
+
+int stop_status() { return stop_signal != 0 ? 128 + int(stop_signal) : status_failed; }
+
 int fail(exporter& x, const std::string& message)
 {
     video_progress_clear(x.progress);
     video_encoder_abandon(x.encoder);
     video_gif_abandon(x.gif);
-    std::fprintf(stderr, "tribute-video: %s\n", message.c_str());
-    return interrupted ? status_interrupted : status_failed;
+    // A part's process leaves the telling to the one that watches it.
+    if (x.shared != nullptr)
+        std::snprintf(x.shared->error, sizeof x.shared->error, "%s", message.c_str());
+    else
+        std::fprintf(stderr, "tribute-video: %s\n", message.c_str());
+    return stop_status();
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Every allocation but the frame buffers (which are checked where they are made) ends here when memory
+// runs short: the temporary file goes, ffmpeg ends with this process.
+void on_out_of_memory()
 {
-    exporter x;
-    if (const int status = parse(argc, argv, x.opt))
-        return status < 0 ? 0 : status;
-    const options& o = x.opt;
-    if (o.scenes) {
-        const video_plan plan = video_sdl_plan();
-        for (const video_scene_start& s : plan.scenes)
-            std::printf("%-16s %9.3f s\n", s.name, vid_ticks_to_seconds(s.ticks));
-        std::printf("%-16s %9.3f s\n", "end", vid_ticks_to_seconds(plan.length));
-        return plan.length > 0 ? 0 : status_failed;
+    static const char text[] = "tribute-video: out of memory\n";
+    if (active != nullptr) {
+        if (const char* pending = video_output_pending(active->encoder.output))
+            ::unlink(pending);
+        if (!active->gif.temp_path.empty())
+            ::unlink(active->gif.temp_path.c_str());
     }
+    [[maybe_unused]] const ssize_t told = ::write(2, text, sizeof text - 1);
+    ::_exit(status_failed);
+}
 
-    video_encoding encoding;
+// Frame width and height at the chosen scale.
+int out_width(const options& o) { return 800 * o.scale; }
+int out_height(const options& o) { return 600 * o.scale; }
+
+// The frames [x.first, x.last) into path through one ffmpeg (or raw): the whole export, or one part.
+int encode(exporter& x, const std::string& path)
+{
+    const options& o = x.opt;
+    const int w = out_width(o), h = out_height(o);
+    x.frames = video_frames{};
+    video_frames_start(x.frames, o.fps, x.clips);
+    const bool started_ok =
+        o.raw      ? video_encoder_start_raw(x.encoder, path, video_frame_bytes(x.layout, w, h), &stop_signal, x.error)
+        : x.to_gif ? video_gif_start(x.gif, path, 800, 600, o.scale, o.fps, x.error)
+                   : video_encoder_start(x.encoder, x.encoding, path, w, h, o.fps, &stop_signal, x.error);
+    if (!started_ok)
+        return fail(x, x.error);
+    video_screen_start(x.screen, 800, 600);
+    const video_sink sink = x.sink();
     std::string error;
-    if (!o.raw && !video_encoding_for(o.out, o.lossless, encoding, error))
-        return usage(error);
-    x.layout = encoding.layout;
-    x.to_gif = !o.raw && encoding.container == "gif";
+    if (o.dos) {
+        if (!video_pc_replay(x.recording, sink, error) && !x.failed)
+            x.fail_with(error);
+    } else {
+        video_sdl_run(sink);
+    }
+    x.take_until(x.length);
+    if (x.failed)
+        return fail(x, x.error);
+    x.buffers = x.encoder.ring.size();
+    x.exporter_seconds = processor_seconds(RUSAGE_SELF);
+    const bool finished = x.to_gif ? stop_signal == 0 && video_gif_finish(x.gif, error)
+                                   : video_encoder_finish(x.encoder, error);
+    if (!finished)
+        return fail(x, stop_signal != 0 ? std::string("interrupted") : error);
+    x.ffmpeg_seconds = processor_seconds(RUSAGE_CHILDREN);
+    return 0;
+}
+
+// Lists the scenes' starts and the run's end; 1 when standard output cannot take them.
+int list_scenes()
+{
+    const video_plan plan = video_sdl_plan();
+    for (const video_scene_start& s : plan.scenes)
+        std::printf("%-16s %9.3f s\n", s.name, vid_ticks_to_seconds(s.ticks));
+    std::printf("%-16s %9.3f s\n", "end", vid_ticks_to_seconds(plan.length));
+    if (!stdout_written())
+        return status_failed;
+    return plan.length > 0 ? 0 : status_failed;
+}
+
+// Everything before the first frame: the output's encoding, the clips, the run laid out (the dos
+// form's recording made); 0 to go on, otherwise the exit status.
+int prepare(exporter& x)
+{
+    const options& o = x.opt;
+    std::string error;
+    if (o.raw) {
+        // What ffmpeg would read for these options: RGB for the lossless encodings, 4:2:0 otherwise.
+        x.layout = o.lossless ? video_layout::bgra : video_layout::yuv420p;
+    } else {
+        if (!video_encoding_for(o.out, o.lossless, x.encoding, error))
+            return usage(error);
+        x.layout = x.encoding.layout;
+        x.to_gif = x.encoding.container == "gif";
+    }
     if (x.to_gif && !o.fps_given)
         x.opt.fps = 50;
     if (x.to_gif && !video_gif_fps_holds(o.fps))
-        return usage("--fps " + std::to_string(o.fps) + " cannot be held by a GIF, whose frames last whole hundredths of a second: give " +
+        return usage("--fps " + std::to_string(o.fps) +
+                     " cannot be held by a GIF, whose frames last whole hundredths of a second: give " +
                      video_gif_fps_values());
-    std::vector<video_clip> clips;
-    if (!o.clip.empty() && !video_parse_clips(o.clip, clips, error))
+    if (o.clipped && !video_parse_clips(o.clip, x.clips, error))
         return usage(error);
     if (!o.raw && !x.to_gif && !video_ffmpeg_found()) {
         std::fprintf(stderr, "tribute-video: ffmpeg is not on PATH (install Debian's ffmpeg package)\n");
@@ -262,75 +408,128 @@ int main(int argc, char** argv)
     }
 
     struct sigaction action{};
-    action.sa_handler = on_interrupt;
+    action.sa_handler = on_stop;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    // No SA_RESTART: a blocking call returns at the signal, and the stop is seen.
+    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(s, &action, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
-    const auto started = std::chrono::steady_clock::now();
-    // The plan: the run's length and its scenes; the dos form's recording is made first.
+    x.started = std::chrono::steady_clock::now();
     const video_plan plan = video_sdl_plan();
     x.scenes = plan.scenes;
-    std::int64_t length = plan.length;
-    std::vector<std::uint8_t> recording;
+    x.length = plan.length;
     if (o.dos) {
-        if (!video_pc_record(sibling("tribute-pc"), recording, error) || !video_pc_length(recording, length, error)) {
-            std::fprintf(stderr, "tribute-video: %s\n", error.c_str());
-            return interrupted ? status_interrupted : status_failed;
+        if (!video_pc_record(sibling("tribute-pc"), x.recording, error) ||
+            !video_pc_length(x.recording, x.length, error)) {
+            std::fprintf(stderr, "tribute-video: %s\n", stop_signal != 0 ? "interrupted" : error.c_str());
+            return stop_status();
         }
     }
-    if (length <= 0) {
+    if (x.length <= 0) {
         std::fprintf(stderr, "tribute-video: the demo's run could not be laid out\n");
         return status_failed;
     }
-    if (clips.empty())
-        clips.push_back({0, length});
-    if (!video_fit_clips(clips, length, error))
+    if (x.clips.empty())
+        x.clips.push_back({0, x.length});
+    if (!video_fit_clips(x.clips, x.length, error))
         return usage(error);
-    video_frames_start(x.frames, o.fps, clips);
+    video_frames_start(x.frames, o.fps, x.clips);
+    x.first = 0;
+    x.last = x.frames.total;
+    return 0;
+}
 
-    const int width = 800, height = 600;
-    const int out_w = width * o.scale, out_h = height * o.scale;
-    const bool started_ok = o.raw      ? video_encoder_start_raw(x.encoder, o.out, video_frame_bytes(x.layout, out_w, out_h), error)
-                            : x.to_gif ? video_gif_start(x.gif, o.out, width, height, o.scale, o.fps, error)
-                                       : video_encoder_start(x.encoder, encoding, o.out, out_w, out_h, o.fps, error);
-    if (!started_ok)
-        return fail(x, error);
-    video_screen_start(x.screen, width, height);
+// The export itself: one encoder, or parts encoded at once and joined; 0 or the exit status.
+int run(exporter& x)
+{
+    const options& o = x.opt;
     video_progress_start(x.progress, x.frames.total);
-    x.progress.start = started;
+    x.progress.start = x.started;
+    // GIF and WebP are written by one encoder, whatever --jobs says.
+    const int jobs = o.raw || x.to_gif || !x.encoding.joinable ? 1 : o.jobs > 0 ? o.jobs : video_jobs_default(o.scale);
+    if (!o.raw && !x.to_gif)
+        video_encoding_pin_threads(x.encoding, jobs, o.scale);
+    if (jobs == 1)
+        return encode(x, o.out);
 
-    const video_sink sink = x.sink();
-    if (o.dos) {
-        if (!video_pc_replay(recording, sink, error) && !x.failed) {
-            x.failed = true;
-            x.error = error;
-        }
-    } else {
-        video_sdl_run(sink);
+    video_parts_plan plan;
+    plan.jobs = jobs;
+    plan.fps = o.fps;
+    plan.cuts = video_parts_cuts(x.frames, x.scenes, jobs);
+    if (plan.cuts.size() <= 2)
+        return encode(x, o.out);
+    // Each part's process encodes with the part encoding; the join writes the output's own.
+    const video_encoding output = x.encoding;
+    x.encoding = video_part_encoding(output);
+    plan.extension = x.encoding.extension;
+    x.jobs_used = jobs;
+    const auto part = [&x](std::int64_t first, std::int64_t last, const std::string& path,
+                           video_part_progress& shared) {
+        x.first = first;
+        x.last = last;
+        x.shared = &shared;
+        const int status = encode(x, path);
+        shared.own_seconds = x.exporter_seconds;
+        shared.buffers = int(x.buffers);
+        shared.conversions = x.conversions;
+        return status;
+    };
+    const auto tell = [&x](std::int64_t done, int running) {
+        x.frames.done = done;
+        const std::string text = std::to_string(running) + " encoders";
+        video_progress_update(x.progress, done, text.c_str());
+    };
+    video_parts_result result;
+    std::string error;
+    if (!video_parts_encode(plan, output, o.out, part, tell, &stop_signal, result, error)) {
+        video_progress_clear(x.progress);
+        std::fprintf(stderr, "tribute-video: %s\n", error.c_str());
+        return stop_status();
     }
-    x.take_until(length);
-    if (x.failed)
-        return fail(x, x.error);
-    const double exporter_seconds = processor_seconds(RUSAGE_SELF);
-    const bool finished = x.to_gif ? !interrupted && video_gif_finish(x.gif, error)
-                                   : video_encoder_finish(x.encoder, interrupted, error);
-    if (!finished)
-        return fail(x, interrupted ? std::string("interrupted") : error);
-    video_progress_clear(x.progress);
+    x.exporter_seconds = processor_seconds(RUSAGE_SELF) + result.own_seconds;
+    x.ffmpeg_seconds = processor_seconds(RUSAGE_CHILDREN) - result.own_seconds;
+    x.buffers = std::size_t(result.buffers);
+    x.conversions = result.conversions;
+    return 0;
+}
 
+// The summary line (and --stats); 1 when the summary itself cannot be written.
+int report(exporter& x)
+{
+    const options& o = x.opt;
+    video_progress_clear(x.progress);
     const double took = video_progress_seconds(x.progress);
     const double seconds = double(x.frames.total) / o.fps;
     struct stat st{};
     const std::uint64_t bytes = o.raw || ::stat(o.out.c_str(), &st) != 0 ? x.encoder.written : std::uint64_t(st.st_size);
+    const std::string what = o.raw ? std::string(video_layout_name(x.layout)) + " frames" : o.out;
     std::fprintf(stderr, "tribute-video: %s: %lld frames, %.2f s at %d fps, %d x %d, %s, in %.1f s (%.1fx real time)\n",
-                 o.raw ? (std::string(video_layout_name(x.layout)) + " frames").c_str() : o.out.c_str(),
-                 static_cast<long long>(x.frames.total), seconds, o.fps, out_w, out_h, video_size_text(bytes).c_str(),
-                 took, took > 0 ? seconds / took : 0.0);
+                 what.c_str(), static_cast<long long>(x.frames.total), seconds, o.fps, out_width(o), out_height(o),
+                 video_size_text(bytes).c_str(), took, took > 0 ? seconds / took : 0.0);
     if (o.stats)
-        std::fprintf(stderr, "tribute-video: processor time: exporter %.2f s, ffmpeg %.2f s; %lld frames converted, %zu buffers\n",
-                     exporter_seconds, processor_seconds(RUSAGE_CHILDREN), static_cast<long long>(x.conversions),
-                     x.encoder.ring.size());
+        std::fprintf(stderr,
+                     "tribute-video: processor time: exporter %.2f s, ffmpeg %.2f s; %lld frames converted, %zu buffers, "
+                     "%d encoders\n",
+                     x.exporter_seconds, x.ffmpeg_seconds, static_cast<long long>(x.conversions), x.buffers,
+                     x.jobs_used);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::set_new_handler(on_out_of_memory);
+    static exporter x;
+    active = &x;
+    if (const int status = parse(argc, argv, x.opt))
+        return status < 0 ? 0 : status;
+    if (x.opt.scenes)
+        return list_scenes();
+    if (const int status = prepare(x))
+        return status;
+    if (const int status = run(x))
+        return status;
+    return report(x);
 }

@@ -2,27 +2,31 @@
 #include "video_frames.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
-// Seconds as "12", "12.5" or "0.25": digits with at most one point; in ticks, rounded.
+// Seconds as "12", "12.5" or "0.25": digits with at most one point, at most nine digits on either side
+// (beyond any run, yet far from overflowing); in ticks, rounded.
 bool parse_seconds(const std::string& text, std::int64_t& ticks)
 {
-    if (text.empty() || text.size() > 20)
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string part = point == std::string::npos ? "" : text.substr(point + 1);
+    const auto digits = [](const std::string& d) {
+        return d.size() <= 9 && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if ((whole.empty() && part.empty()) || !digits(whole) || !digits(part))
         return false;
-    int points = 0;
-    for (char c : text) {
-        if (c == '.')
-            ++points;
-        else if (c < '0' || c > '9')
-            return false;
+    std::int64_t seconds = 0, fraction = 0, scale = 1;
+    for (char c : whole)
+        seconds = seconds * 10 + (c - '0');
+    for (char c : part) {
+        fraction = fraction * 10 + (c - '0');
+        scale *= 10;
     }
-    if (points > 1 || text == ".")
-        return false;
-    ticks = std::llround(std::strtod(text.c_str(), nullptr) * double(vid_ticks_per_second));
+    ticks = seconds * vid_ticks_per_second + (fraction * vid_ticks_per_second * 2 + scale) / (2 * scale);
     return true;
 }
 
@@ -59,11 +63,15 @@ bool video_parse_clips(const std::string& text, std::vector<video_clip>& clips, 
 
 bool video_fit_clips(std::vector<video_clip>& clips, std::int64_t length, std::string& error)
 {
+    // The end the scene list prints (to the millisecond, rounded) is taken as the run's end.
+    const std::int64_t slack = vid_ticks_per_second / 1000;
     for (video_clip& c : clips) {
-        if (c.start >= length) {
-            char text[96];
-            std::snprintf(text, sizeof text, "--clip starts at %.3f s, after the demo's end at %.3f s",
-                          vid_ticks_to_seconds(c.start), vid_ticks_to_seconds(length));
+        const bool start_after = c.start >= length;
+        if (start_after || c.end > length + slack) {
+            char text[128];
+            std::snprintf(text, sizeof text, "--clip %s at %.3f s, after the demo's end at %.3f s",
+                          start_after ? "starts" : "ends", vid_ticks_to_seconds(start_after ? c.start : c.end),
+                          vid_ticks_to_seconds(length));
             error = text;
             return false;
         }
@@ -148,6 +156,16 @@ void video_screen_frame(video_screen& s, const std::uint8_t* frame, std::size_t 
     }
     if (s.changed)
         s.version = version;
+}
+
+void video_screen_replace(video_screen& s, const std::uint8_t* frame, std::size_t row_bytes)
+{
+    const std::size_t w = std::size_t(s.width);
+    for (int y = 0; y < s.height; ++y)
+        std::memcpy(s.indices.data() + std::size_t(y) * w, frame + std::size_t(y) * row_bytes, w);
+    s.version += 1;
+    std::fill(s.row_version.begin(), s.row_version.end(), s.version);
+    s.changed = true;
 }
 
 void video_screen_colour(video_screen& s, std::uint8_t index, const video_rgb& c)

@@ -14,10 +14,11 @@ struct video_clip {
     std::int64_t start, end;
 };
 
-// Reads "START-END" in seconds (decimals allowed), or several joined by commas, in order and apart;
-// false with a message otherwise.
+// Reads "START-END" in seconds (decimals allowed, at most nine digits either side of the point), or
+// several joined by commas, in order and apart; false with a message otherwise (an empty text too).
 bool video_parse_clips(const std::string& text, std::vector<video_clip>& clips, std::string& error);
-// Cuts the clips at the run's length; false with a message when one starts at or after it.
+// Cuts the clips at the run's length; false with a message when one starts at or after it or ends
+// after it (by more than the millisecond the scene list rounds it to).
 bool video_fit_clips(std::vector<video_clip>& clips, std::int64_t length, std::string& error);
 
 // Frames of a clip at fps: one at its start and every 1/fps s after, while before its end.
@@ -64,6 +65,8 @@ struct video_screen {
 void video_screen_start(video_screen& s, int width, int height);
 // Takes a new frame (rows of row_bytes); changed only when it differs.
 void video_screen_frame(video_screen& s, const std::uint8_t* frame, std::size_t row_bytes);
+// Takes a new frame as wholly changed, without comparing it (for frames no buffer will keep).
+void video_screen_replace(video_screen& s, const std::uint8_t* frame, std::size_t row_bytes);
 // One palette entry in 8-bit units; changed only when it differs.
 void video_screen_colour(video_screen& s, std::uint8_t index, const video_rgb& c);
 // Brings a frame buffer up to the screen: held is the version of each row the buffer holds (empty for a

@@ -1,9 +1,11 @@
 // video_progress.cpp -- progress bar and the texts of the summary.
 #include "video_progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -47,6 +49,34 @@ std::string video_size_text(std::uint64_t bytes)
     return text;
 }
 
+std::string video_progress_line(std::int64_t done, std::int64_t total, double elapsed, const char* scene, int columns)
+{
+    const double fraction = total > 0 ? double(done) / double(total) : 1.0;
+    const std::string left = done > 0 ? video_clock_text(elapsed / double(done) * double(total - done)) : "?";
+    char counts[128];
+    std::snprintf(counts, sizeof counts, "%lld/%lld frames  %s elapsed  %s left", static_cast<long long>(done),
+                  static_cast<long long>(total), video_clock_text(elapsed).c_str(), left.c_str());
+    // The last column stays empty: a line that reaches it wraps on some terminals.
+    const std::size_t room = columns > 1 ? std::size_t(columns - 1) : 0;
+    std::string line = counts;
+    // The scene goes when it does not fit; the bar shrinks to what is left, and goes below ten marks.
+    if (scene != nullptr && *scene != '\0' && line.size() + 2 + std::strlen(scene) <= room)
+        line += std::string("  ") + scene;
+    const std::size_t bar_room = room > line.size() + 3 ? room - line.size() - 3 : 0;
+    const std::size_t bar = bar_room < std::size_t(bar_width) ? bar_room : std::size_t(bar_width);
+    if (bar >= 10) {
+        const std::size_t filled = std::size_t(fraction * double(bar));
+        std::string drawn(bar + 3, ' ');
+        drawn.front() = '[';
+        drawn.replace(1, bar, std::string(filled, '#') + std::string(bar - filled, '-'));
+        drawn[bar + 1] = ']';
+        line.insert(0, drawn);
+    }
+    if (line.size() > room)
+        line.resize(room);
+    return line;
+}
+
 void video_progress_update(video_progress& p, std::int64_t done, const char* scene)
 {
     if (!p.terminal)
@@ -56,16 +86,11 @@ void video_progress_update(video_progress& p, std::int64_t done, const char* sce
         return;
     p.last_drawn = now;
     p.drawn = true;
-    const double elapsed = video_progress_seconds(p);
-    const double fraction = p.total > 0 ? double(done) / double(p.total) : 1.0;
-    char bar[bar_width + 1];
-    const int filled = int(fraction * bar_width);
-    for (int i = 0; i < bar_width; ++i)
-        bar[i] = i < filled ? '#' : '-';
-    bar[bar_width] = '\0';
-    const std::string left = done > 0 ? video_clock_text(elapsed / double(done) * double(p.total - done)) : "?";
-    std::fprintf(stderr, "\r[%s] %lld/%lld frames  %s elapsed  %s left  %-16s", bar, static_cast<long long>(done),
-                 static_cast<long long>(p.total), video_clock_text(elapsed).c_str(), left.c_str(), scene);
+    // Asked at every redraw, so that a resized terminal is followed at once.
+    winsize size{};
+    const int columns = ::ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? int(size.ws_col) : 80;
+    const std::string line = video_progress_line(done, p.total, video_progress_seconds(p), scene, columns);
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
     std::fflush(stderr);
 }
 

@@ -15,8 +15,12 @@ struct video_progress {
 
 // Starts the clock; a bar is drawn only when standard error is a terminal.
 void video_progress_start(video_progress& p, std::int64_t total);
-// Redraws the bar (at most ten times a second): frames done of total, elapsed, time left, the scene.
+// Redraws the bar (at most ten times a second) to the terminal's width as it is now: frames done of
+// total, elapsed, time left, the scene.
 void video_progress_update(video_progress& p, std::int64_t done, const char* scene);
+// The bar's line for a terminal of columns: never longer than columns - 1; the scene is left out
+// where it does not fit, the bar shrinks to the room left (and goes below ten marks).
+std::string video_progress_line(std::int64_t done, std::int64_t total, double elapsed, const char* scene, int columns);
 // Removes the bar.
 void video_progress_clear(video_progress& p);
 // Seconds since the start.

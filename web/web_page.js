@@ -260,7 +260,9 @@
     document.addEventListener('keydown', function (event) {
         if (event.ctrlKey || event.altKey || event.metaKey || event.repeat)
             return;
-        var key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+        // Some keydown events (a browser's autofill) carry no key at all.
+        var key = event.key || '';
+        key = key.length === 1 ? key.toLowerCase() : key;
         if (key === ' ' && event.target && event.target.tagName === 'BUTTON')
             return;
         if (key === ' ' || key === 'k')

@@ -2,7 +2,7 @@
 """qemu_run.py -- boots a tribute disk in a headless QEMU (TCG) and checks how the run ends.
 
   qemu_run.py --qemu QEMU --disk IMG [--floppy] --status N --line PATTERN [--holds BOOT_FRAMES]
-              [--timeout S] [--read-error SECTOR ...] [--damage BYTE ...] [--refused]
+              [--timeout S] [--read-error SECTOR ...] [--bad-sector SECTOR ...] [--damage BYTE ...] [--refused]
               [--com1 socket|dead|none] [--com1-reads-below N] [--option-rom ROM]
               [--waits-at-least S] [--trace EVENT --trace-line PATTERN ...] [-- QEMU ARGS...]
 
@@ -14,7 +14,7 @@ through QMP as each long wait begins (the screen holds still then), and each mus
 pixel, what BOOT_FRAMES prints for the same wait of the recording with the seed T. With --restart,
 the machine has no exit device, as a real PC: a key sent through QMP after the closing lines must
 restart it (QEMU, told -no-reboot, then ends with 0). Each --read-error makes the first read of that
-sector fail (QEMU's blkdebug driver under the raw format). With --refused the loader sector refuses the
+sector fail (QEMU's blkdebug driver under the raw format), each --bad-sector every read of it. With --refused the loader sector refuses the
 disk: no host runs, so no closing line is looked for. --com1 dead gives COM1 a transmitter that never
 empties (its chardev a pipe kept full), --com1 none no COM1 at all; nothing can be read from COM1 then,
 so only the exit status is checked; with --com1-reads-below the run must read COM1's registers
@@ -126,6 +126,7 @@ def main():
     parser.add_argument("--restart", action="store_true")
     parser.add_argument("--timeout", type=float, default=300)
     parser.add_argument("--read-error", type=int, action="append", default=[])
+    parser.add_argument("--bad-sector", type=int, action="append", default=[])
     parser.add_argument("--refused", action="store_true")
     parser.add_argument("--com1", choices=["socket", "dead", "none"], default="socket")
     parser.add_argument("--com1-reads-below", type=int)
@@ -157,11 +158,11 @@ def main():
         with open(args.option_rom, "wb") as f:
             f.write(rom)
     drive = "if=floppy" if args.floppy else "if=ide"
-    if args.read_error:
+    if args.read_error or args.bad_sector:
         rules = os.path.join(work, "blkdebug.conf")
         with open(rules, "w") as f:
-            for sector in args.read_error:
-                f.write(f'[inject-error]\nevent = "read_aio"\nerrno = "5"\nonce = "on"\nsector = "{sector}"\n\n')
+            for sector, once in [(n, "on") for n in args.read_error] + [(n, "off") for n in args.bad_sector]:
+                f.write(f'[inject-error]\nevent = "read_aio"\nerrno = "5"\nonce = "{once}"\nsector = "{sector}"\n\n')
         drive = (f"driver=raw,file.driver=blkdebug,file.config={rules},file.image.driver=file,"
                  f"file.image.filename={args.disk},{drive}")
     else:

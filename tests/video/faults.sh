@@ -2,7 +2,7 @@
 # tribute-video's faults: each ends with a message, its exit status and no file under the output's name
 # (nor a temporary one beside it); an output that was there before a failure is left as it was.
 set -u
-video=$1
+video=$(readlink -f "$1")
 command -v ffmpeg >/dev/null || { echo "ffmpeg not installed"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -78,6 +78,104 @@ if ps -eo args | grep -F "$work/out.d" | grep -v grep >/dev/null; then
     failures=$((failures + 1))
 fi
 
+# gone PID...: true when none of the processes is left (a zombie that no one reaps is gone).
+gone() {
+    for p in "$@"; do
+        state=$(ps -o stat= -p "$p" 2>/dev/null)
+        case "$state" in "" | Z*) ;; *) return 1 ;; esac
+    done
+    return 0
+}
+# An ffmpeg that never reads, with a child of its own: each signal ends the export within a second
+# (one encoder and several), with 128 + the signal, both processes gone, the older output as it was.
+cat > "$work/bin/ffmpeg" <<FAKE
+#!/bin/sh
+sleep 1000 &
+echo \$\$ \$! >> "$work/pids"
+wait
+FAKE
+echo before > "$work/out.d/h.mp4"
+for row in "INT 130 1" "TERM 143 1" "HUP 129 1" "TERM 143 3" "INT 130 3"; do
+    set -- $row
+    : > "$work/pids"
+    env PATH="$work/bin:$PATH" "$video" --jobs "$3" "$work/out.d/h.mp4" 2>"$work/err" &
+    pid=$!
+    # Until every encoder is stuck on its pipe.
+    for i in $(seq 100); do [ "$(wc -l < "$work/pids")" -ge "$3" ] && break; sleep 0.1; done
+    sleep 0.3
+    before=$(date +%s%N)
+    kill -"$1" $pid
+    wait $pid
+    got=$?
+    took=$((($(date +%s%N) - before) / 1000000))
+    sleep 0.2
+    if [ "$got" -ne "$2" ] || [ "$took" -gt 1000 ] || ! grep -qF interrupted "$work/err" ||
+        ! gone $(cat "$work/pids"); then
+        echo "FAIL SIG$1 with $3 encoders: status $got (expected $2) in $took ms, stderr: $(cat "$work/err"), processes: $(cat "$work/pids")"
+        failures=$((failures + 1))
+    else
+        echo "ok   SIG$1 with $3 encoders: status $got in $took ms"
+    fi
+    no_leftovers "SIG$1" h.mp4
+    [ "$(cat "$work/out.d/h.mp4")" = before ] || { echo "FAIL SIG$1: the old output was changed"; failures=$((failures + 1)); }
+done
+# An ffmpeg that takes everything, says nothing and writes nothing: a failure, the older output kept.
+printf '#!/bin/sh\ncat >/dev/null\nexit 0\n' > "$work/bin/ffmpeg"
+expect "ffmpeg writes nothing" 1 "ffmpeg exited without writing" env PATH="$work/bin:$PATH" "$video" $clip "$work/out.d/h.mp4"
+no_leftovers "ffmpeg writes nothing" h.mp4
+[ "$(cat "$work/out.d/h.mp4")" = before ] || { echo "FAIL ffmpeg writes nothing: the old output was changed"; failures=$((failures + 1)); }
+rm "$work/out.d/h.mp4"
+
+# Names ffmpeg would read as protocols, and the longest name a folder holds: written as files, with one
+# encoder and with parts (their temporary names are short whatever the output's).
+long=$(printf '%0251d' 0).mp4
+mkdir "$work/out.d/pipe:1" "$work/out.d/http:x"
+for row in "pipe:1/x.mkv 1" "http:x/y.mp4 1" "$long 1" "pipe:1/z.mp4 2" "$long 2"; do
+    set -- $row
+    (cd "$work/out.d" && "$video" $clip --jobs "$2" "$1" >"$work/out" 2>"$work/err")
+    got=$?
+    frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \
+        "file:$work/out.d/$1" 2>/dev/null)
+    if [ "$got" -ne 0 ] || [ "$frames" != 70 ] || [ -s "$work/out" ]; then
+        echo "FAIL name $1 ($2 encoders): status $got, $frames frames, stdout $(wc -c < "$work/out") bytes, stderr: $(cat "$work/err")"
+        failures=$((failures + 1))
+    else
+        echo "ok   name $(printf '%.40s' "$1") ($2 encoders): 70 frames"
+    fi
+    rm -f "$work/out.d/$1"
+done
+rmdir "$work/out.d/pipe:1" "$work/out.d/http:x"
+no_leftovers "names"
+
+# A symlink given as the output is replaced by the file; what it pointed to stays as it was.
+echo target > "$work/target"
+ln -s "$work/target" "$work/out.d/link.mp4"
+"$video" $clip "$work/out.d/link.mp4" 2>"$work/err"
+if [ -L "$work/out.d/link.mp4" ] || [ "$(cat "$work/target")" != target ] || [ ! -s "$work/out.d/link.mp4" ]; then
+    echo "FAIL symlink: $(ls -l "$work/out.d/link.mp4") $(cat "$work/err")"
+    failures=$((failures + 1))
+else
+    echo "ok   symlink replaced by the video, its target untouched"
+fi
+rm "$work/out.d/link.mp4"
+
+# Memory short: a message and status 1, never a crash; the folder left clean.
+for row in "--raw $work/out.d/m.raw" "$work/out.d/m.mp4"; do
+    sh -c "ulimit -v 100000; exec \"\$0\" --scale 8 --clip 20-21 $row" "$video" >"$work/out" 2>"$work/err"
+    got=$?
+    if [ "$got" -ne 1 ] || ! grep -q "^tribute-video: " "$work/err"; then
+        echo "FAIL memory short ($row): status $got, stderr: $(cat "$work/err")"
+        failures=$((failures + 1))
+    else
+        echo "ok   memory short ($(printf '%.12s' "$row")): $(head -1 "$work/err")"
+    fi
+    no_leftovers "memory short"
+done
+
+# Output that cannot be written: status 1 and the reason.
+expect "scenes to a full disk" 1 "cannot write standard output" sh -c '"$0" --scenes >/dev/full' "$video"
+expect "help to a full disk" 1 "cannot write standard output" sh -c '"$0" --help >/dev/full' "$video"
+
 # Arguments it does not take: status 2 and the reason.
 expect "unknown format" 2 "give it .mp4" "$video" "$work/out.d/e.avi"
 expect "lossless mp4" 2 "--lossless writes lossless RGB H.264" "$video" --lossless "$work/out.d/e.mp4"
@@ -86,6 +184,12 @@ expect "fps word" 2 "--fps takes" "$video" --fps fast "$work/out.d/e.mp4"
 expect "clip backwards" 2 "the end must come after the start" "$video" --clip 5-4 "$work/out.d/e.mp4"
 expect "clip past the end" 2 "after the demo's end" "$video" --clip 100-101 "$work/out.d/e.mp4"
 expect "form" 2 "--form takes sdl or dos" "$video" --form pc "$work/out.d/e.mp4"
+expect "clip start overflowing" 2 "--clip takes START-END" "$video" --clip 99999999999999999999-5 "$work/out.d/e.mp4"
+expect "clip end overflowing" 2 "--clip takes START-END" "$video" --clip 0-99999999999999999999 "$work/out.d/e.mp4"
+expect "clip empty" 2 "--clip takes START-END" "$video" --clip '' "$work/out.d/e.mp4"
+expect "clip ends past the end" 2 "ends at 100.000 s, after the demo's end" "$video" --clip 80-100 "$work/out.d/e.mp4"
+expect "jobs 0" 2 "--jobs takes" "$video" --jobs 0 "$work/out.d/e.mp4"
+expect "jobs overflowing" 2 "--jobs takes" "$video" --jobs 99999999999999999999 "$work/out.d/e.mp4"
 no_leftovers "arguments"
 
 # Not a terminal: no progress bar, one summary line.
@@ -107,6 +211,20 @@ if command -v script >/dev/null; then
         failures=$((failures + 1))
     else
         echo "ok   progress bar: $(tr '\r' '\n' < "$work/tty" | grep '70/70' | tail -1)"
+    fi
+fi
+
+# A narrow terminal: every redraw fits in 39 columns (the last one stays empty) and only the summary
+# ends a line.
+if command -v script >/dev/null; then
+    script -qec "stty cols 40 rows 10; '$video' $clip '$work/out.d/n.mp4'" /dev/null >"$work/tty" 2>&1
+    widest=$(tr '\r' '\n' < "$work/tty" | sed 's/\x1b\[K//g' | grep -v '^tribute-video: ' | awk '{ if (length > w) w = length } END { print w + 0 }')
+    ended=$(tr -d '\r' < "$work/tty" | grep -c '')
+    if [ "$widest" -gt 39 ] || [ "$ended" -ne 1 ] || ! grep -q '70/70 frames' "$work/tty"; then
+        echo "FAIL narrow progress bar: widest $widest, $ended lines: $(tr '\r' '\n' < "$work/tty" | tail -3)"
+        failures=$((failures + 1))
+    else
+        echo "ok   narrow progress bar: $(tr '\r' '\n' < "$work/tty" | sed 's/\x1b\[K//g' | grep '70/70' | tail -1)"
     fi
 fi
 

@@ -2,12 +2,14 @@
 // timeline, the screen's conversion to each raw layout, and buffers brought up to date row by row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "video_convert.h"
 #include "video_frames.h"
+#include "video_progress.h"
 
 namespace {
 
@@ -26,7 +28,10 @@ TEST(VideoClips, ReadsSecondsAndRefusesWhatIsNotAClip)
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_EQ(clips[0].start, vid_ticks_per_retrace);
     EXPECT_EQ(clips[1].start, 20 * second);
-    for (const char* bad : {"", "12", "-3", "3-", "a-b", "5-4", "4-4", "1.2.3-5", "1-2,2-3x", "5-6,1-2", "1-3,2-4", "1e3-2e3"}) {
+    for (const char* bad : {"", "12", "-3", "3-", "a-b", "5-4", "4-4", "1.2.3-5", "1-2,2-3x", "5-6,1-2", "1-3,2-4", "1e3-2e3",
+                            // Numbers that would overflow the ticks are no clips, whatever the run's length.
+                            "99999999999999999999-5", "0-99999999999999999999", "1234567890-1234567891",
+                            "1.1234567891-2", ".-1", "1-2,"}) {
         error.clear();
         EXPECT_FALSE(video_parse_clips(bad, clips, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
@@ -35,13 +40,29 @@ TEST(VideoClips, ReadsSecondsAndRefusesWhatIsNotAClip)
 
 TEST(VideoClips, CutAtTheRunsEndAndRefusedPastIt)
 {
-    std::vector<video_clip> clips = {{10 * second, 100 * second}};
-    std::string error;
-    ASSERT_TRUE(video_fit_clips(clips, 87 * second, error));
-    EXPECT_EQ(clips[0].end, 87 * second);
-    clips = {{88 * second, 90 * second}};
-    EXPECT_FALSE(video_fit_clips(clips, 87 * second, error));
-    EXPECT_NE(error.find("after the demo's end"), std::string::npos) << error;
+    struct row {
+        std::int64_t start, end;
+        bool taken;
+        const char* says;   // the refusal's words
+    };
+    const std::int64_t length = 87 * second + 2200;   // 87.031428... s, printed 87.031
+    const row rows[] = {
+        {10 * second, length, true, ""},
+        {10 * second, 87 * second + 2240, true, ""},   // 87.032: past the end by less than a millisecond, cut
+        {10 * second, 100 * second, false, "ends at 100.000 s, after the demo's end at 87.031 s"},
+        {10 * second, 87 * second + 2300, false, "ends at"},
+        {88 * second, 90 * second, false, "starts at 88.000 s, after the demo's end"},
+        {length, length + 1, false, "starts at"},
+    };
+    for (const row& r : rows) {
+        std::vector<video_clip> clips = {{0, second}, {r.start, r.end}};
+        std::string error;
+        EXPECT_EQ(video_fit_clips(clips, length, error), r.taken) << r.start << "-" << r.end;
+        if (r.taken)
+            EXPECT_EQ(clips[1].end, std::min(r.end, length));
+        else
+            EXPECT_NE(error.find(r.says), std::string::npos) << error;
+    }
 }
 
 TEST(VideoFrames, CountAndInstantsAtTheRate)
@@ -198,6 +219,26 @@ TEST(VideoScreen, ChangedOnlyWhenSomethingDiffers)
     video_screen_convert(screen, held, 1, video_layout::pal8, out.data());
     video_screen_colour(screen, 3, {1, 0, 0});
     EXPECT_TRUE(screen.changed);
+}
+
+TEST(VideoProgress, TheLineFitsTheTerminalLeavingItsLastColumn)
+{
+    struct row {
+        int columns;
+        bool scene, bar;   // what still fits
+    };
+    // The counts take 41 columns, the scene 10 more, the bar 3 and at least 10 marks.
+    const row rows[] = {{200, true, true}, {80, true, true},  {65, true, true},   {64, true, false}, {52, true, false},
+                        {51, false, false}, {20, false, false}, {1, false, false}, {0, false, false}};
+    for (const row& r : rows) {
+        const std::string line = video_progress_line(1234, 6093, 12.0, "scroller", r.columns);
+        EXPECT_LE(line.size(), std::size_t(r.columns > 1 ? r.columns - 1 : 0)) << r.columns << ": " << line;
+        EXPECT_EQ(line.find("scroller") != std::string::npos, r.scene) << r.columns << ": " << line;
+        EXPECT_EQ(line.find("[#") != std::string::npos, r.bar) << r.columns << ": " << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        if (r.columns >= 43)
+            EXPECT_NE(line.find("1234/6093 frames  0:12 elapsed  0:47 left"), std::string::npos) << line;
+    }
 }
 
 }  // namespace

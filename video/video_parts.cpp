@@ -1,0 +1,237 @@
+// video_parts.cpp -- parts encoded by forked processes at once, watched and stopped from here, joined by ffmpeg.
+#include "video_parts.h"
+
+#include <dirent.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// How long the watcher sleeps between looks; and how long a stopped part may take to clean up.
+constexpr int watch_ms = 20;
+constexpr int stop_grace_ms = 500;
+
+void sleep_ms(int ms)
+{
+    timespec t{0, long(ms) * 1000000L};
+    ::nanosleep(&t, nullptr);
+}
+
+bool stopped(const volatile sig_atomic_t* stop) { return stop != nullptr && *stop != 0; }
+
+// The hidden folder (".tvdXXXXXX") the parts are written in, beside the output; removed with all it holds.
+struct parts_folder {
+    std::string path;
+    ~parts_folder()
+    {
+        if (path.empty())
+            return;
+        if (DIR* d = ::opendir(path.c_str())) {
+            while (const dirent* entry = ::readdir(d))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    ::unlink((path + "/" + entry->d_name).c_str());
+            ::closedir(d);
+        }
+        ::rmdir(path.c_str());
+    }
+};
+
+bool make_folder(parts_folder& f, const std::string& output, std::string& error)
+{
+    const std::size_t slash = output.find_last_of('/');
+    const std::string where = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
+    char absolute[PATH_MAX];
+    if (::realpath(where.c_str(), absolute) == nullptr) {
+        error = "cannot write " + output + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string name = absolute;
+    if (name.back() != '/')
+        name += '/';
+    name += ".tvdXXXXXX";   // mkdtemp takes no suffix
+    if (::mkdtemp(name.data()) == nullptr) {
+        error = "cannot write " + output + ": " + std::strerror(errno);
+        return false;
+    }
+    f.path = name;
+    return true;
+}
+
+// One part's process.
+struct worker {
+    pid_t pid = -1;
+    std::size_t part = 0;
+};
+
+// Stops the running parts: asked first (each removes its own file and ends its ffmpeg), killed when slow.
+void stop_all(std::vector<worker>& running)
+{
+    for (const worker& w : running)
+        ::kill(w.pid, SIGTERM);
+    for (int waited = 0; !running.empty(); waited += watch_ms) {
+        for (std::size_t i = 0; i < running.size();) {
+            if (::waitpid(running[i].pid, nullptr, WNOHANG) == running[i].pid) {
+                running.erase(running.begin() + std::ptrdiff_t(i));
+            } else {
+                if (waited >= stop_grace_ms)
+                    ::kill(running[i].pid, SIGKILL);
+                ++i;
+            }
+        }
+        if (!running.empty())
+            sleep_ms(watch_ms);
+    }
+}
+
+}  // namespace
+
+int video_jobs_default(int scale)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int processors = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(processors, 1, std::clamp(64 / (scale * scale), 1, 16));
+}
+
+std::vector<std::int64_t> video_parts_cuts(const video_frames& f, const std::vector<video_scene_start>& scenes,
+                                           int jobs)
+{
+    const std::int64_t total = f.total;
+    const std::int64_t parts = std::clamp<std::int64_t>(total / std::max(1, f.fps), 1, 2 * std::int64_t(jobs));
+    // Each scene's first frame.
+    std::vector<std::int64_t> starts;
+    video_frames walk = f;
+    std::size_t next = 0;
+    while (video_frames_left(walk) && next < scenes.size()) {
+        const std::int64_t at = video_frames_instant(walk);
+        while (next < scenes.size() && scenes[next].ticks <= at) {
+            if (starts.empty() || starts.back() != walk.done)
+                starts.push_back(walk.done);
+            ++next;
+        }
+        video_frames_step(walk);
+    }
+    std::vector<std::int64_t> cuts = {0};
+    const std::int64_t reach = total / parts / 4;
+    for (std::int64_t i = 1; i < parts; ++i) {
+        std::int64_t cut = i * total / parts;
+        std::int64_t best = reach + 1;
+        for (const std::int64_t s : starts)
+            if (std::llabs(s - cut) < best && s > cuts.back() && s < total) {
+                best = std::llabs(s - cut);
+                cut = s;
+            }
+        if (cut > cuts.back() && cut < total)
+            cuts.push_back(cut);
+    }
+    cuts.push_back(total);
+    return cuts;
+}
+
+bool video_parts_encode(const video_parts_plan& plan, const video_encoding& e, const std::string& path,
+                        const video_part_encoder& encode, const video_parts_teller& tell,
+                        const volatile sig_atomic_t* stop, video_parts_result& result, std::string& error)
+{
+    const std::size_t parts = plan.cuts.size() - 1;
+    parts_folder folder;
+    if (!make_folder(folder, path, error))
+        return false;
+    const std::size_t shared_bytes = sizeof(video_part_progress) * parts;
+    void* memory = ::mmap(nullptr, shared_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        error = std::string("out of memory for the parts' reports: ") + std::strerror(errno);
+        return false;
+    }
+    auto* shared = static_cast<video_part_progress*>(memory);
+    std::vector<video_part> files(parts);
+    for (std::size_t i = 0; i < parts; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/p%03zu.", i);
+        files[i].path = folder.path + name + plan.extension;
+        files[i].frames = plan.cuts[i + 1] - plan.cuts[i];
+    }
+
+    std::vector<worker> running;
+    std::size_t started = 0, finished = 0;
+    bool ok = true;
+    const pid_t parent = ::getpid();
+    while (ok && finished < parts) {
+        while (running.size() < std::size_t(plan.jobs) && started < parts && !stopped(stop)) {
+            std::fflush(stderr);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                // A part ends with the process that joins: asked to stop, it removes its own file.
+                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+                if (::getppid() != parent)
+                    ::_exit(1);
+                const int status = encode(plan.cuts[started], plan.cuts[started + 1], files[started].path,
+                                          shared[started]);
+                std::fflush(stderr);
+                ::_exit(status);
+            }
+            if (pid < 0) {
+                error = std::string("cannot start an encoder's process: ") + std::strerror(errno);
+                ok = false;
+                break;
+            }
+            running.push_back({pid, started});
+            ++started;
+        }
+        if (!ok)
+            break;
+        for (std::size_t i = 0; i < running.size();) {
+            int status = 0;
+            if (::waitpid(running[i].pid, &status, WNOHANG) != running[i].pid) {
+                ++i;
+                continue;
+            }
+            const std::size_t part = running[i].part;
+            running.erase(running.begin() + std::ptrdiff_t(i));
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                error = shared[part].error[0] != '\0' ? std::string(shared[part].error)
+                                                      : "an encoder's process failed (status " +
+                                                            std::to_string(WIFEXITED(status) ? WEXITSTATUS(status)
+                                                                                             : 128 + WTERMSIG(status)) +
+                                                            ")";
+                ok = false;
+                break;
+            }
+            ++finished;
+        }
+        if (stopped(stop)) {
+            error = "interrupted";
+            ok = false;
+        }
+        if (!ok)
+            break;
+        std::int64_t done = 0;
+        for (std::size_t i = 0; i < parts; ++i)
+            done += shared[i].done;
+        tell(done, int(running.size()));
+        if (finished < parts)
+            sleep_ms(watch_ms);
+    }
+    stop_all(running);
+    for (std::size_t i = 0; i < parts; ++i) {
+        result.own_seconds += shared[i].own_seconds;
+        result.buffers = std::max(result.buffers, shared[i].buffers);
+        result.conversions += shared[i].conversions;
+    }
+    ::munmap(memory, shared_bytes);
+    if (!ok)
+        return false;
+    tell(plan.cuts.back(), 0);
+    return video_join_parts(e, files, plan.fps, folder.path + "/parts.txt", path, stop, error);
+}
