@@ -420,7 +420,7 @@ int prepare(exporter& x)
     x.scenes = plan.scenes;
     x.length = plan.length;
     if (o.dos) {
-        if (!video_pc_record(sibling("tribute-pc"), x.recording, error) ||
+        if (!video_pc_record(sibling("tribute-pc"), x.recording, error, &stop_signal) ||
             !video_pc_length(x.recording, x.length, error)) {
             std::fprintf(stderr, "tribute-video: %s\n", stop_signal != 0 ? "interrupted" : error.c_str());
             return stop_status();
