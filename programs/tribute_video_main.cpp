@@ -321,8 +321,8 @@ void on_out_of_memory()
     if (active != nullptr) {
         if (const char* pending = video_output_pending(active->encoder.output))
             ::unlink(pending);
-        if (!active->gif.temp_path.empty())
-            ::unlink(active->gif.temp_path.c_str());
+        if (const char* pending = video_output_pending(active->gif.output))
+            ::unlink(pending);
     }
     [[maybe_unused]] const ssize_t told = ::write(2, text, sizeof text - 1);
     ::_exit(status_failed);

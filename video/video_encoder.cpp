@@ -253,14 +253,6 @@ std::string video_ffmpeg_path()
 
 bool video_ffmpeg_found() { return !video_ffmpeg_path().empty(); }
 
-std::string video_temp_name_for(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    char name[32];
-    std::snprintf(name, sizeof name, ".tv%06d.tmp", int(::getpid() % 1000000));
-    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
-}
-
 bool video_output_claim(video_output& o, const std::string& path, std::string& error)
 {
     o = video_output{};

@@ -82,9 +82,6 @@ std::string video_ffmpeg_path();
 // Whether an ffmpeg program is on PATH.
 bool video_ffmpeg_found();
 
-// A temporary name beside path (".tvNNNNNN.tmp", short enough beside any name the folder can hold) for
-// a file written there until it is whole; the caller creates it exclusively.
-std::string video_temp_name_for(const std::string& path);
 // Claims a temporary name for path in its folder (".tvXXXXXX.tmp", short enough beside any name the
 // folder can hold); false with a message when the folder cannot take a file or path is a folder.
 bool video_output_claim(video_output& o, const std::string& path, std::string& error);

@@ -2,7 +2,6 @@
 #include "video_gif.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gif_lib.h>
@@ -52,7 +51,7 @@ std::string why(const video_gif& g, int code)
 
 bool failed(video_gif& g, std::string& error)
 {
-    error = "cannot write " + g.final_path + ": " + why(g, g.file != nullptr ? g.file->Error : 0);
+    error = "cannot write " + g.output.final_path + ": " + why(g, g.file != nullptr ? g.file->Error : 0);
     return false;
 }
 
@@ -90,6 +89,11 @@ bool put_image(video_gif& g, const video_gif_frame_record& f)
     ColorMapObject* map = f.colours.empty() ? nullptr : colour_map(f.colours.data(), f.colours.size());
     if (!f.colours.empty() && map == nullptr)
         return false;
+    // giflib forgets, without freeing it, the previous image's local table when this one has none.
+    if (map == nullptr && g.file->Image.ColorMap != nullptr) {
+        GifFreeMapObject(g.file->Image.ColorMap);
+        g.file->Image.ColorMap = nullptr;
+    }
     const bool described = EGifPutImageDesc(g.file, f.left * s, f.top * s, f.width * s, f.height * s, false, map) ==
                            GIF_OK;
     GifFreeMapObject(map);
@@ -170,17 +174,12 @@ std::string video_gif_fps_values()
 bool video_gif_start(video_gif& g, const std::string& path, int width, int height, int scale, int fps,
                      std::string& error)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = "cannot write " + path + ": it is a directory";
+    if (!video_output_claim(g.output, path, error))
         return false;
-    }
-    g.final_path = path;
-    g.temp_path = video_temp_name_for(path);
-    g.fd = ::open(g.temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    g.fd = ::open(g.output.temp_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (g.fd < 0) {
         error = "cannot write " + path + ": " + std::strerror(errno);
-        g.temp_path.clear();
+        video_gif_abandon(g);
         return false;
     }
     int code = 0;
@@ -296,24 +295,18 @@ bool video_gif_finish(video_gif& g, std::string& error)
     const bool closed = EGifCloseFile(g.file, &code) == GIF_OK;
     g.file = nullptr;
     if (!closed) {
-        error = "cannot write " + g.final_path + ": " + why(g, code);
+        error = "cannot write " + g.output.final_path + ": " + why(g, code);
         video_gif_abandon(g);
         return false;
     }
     const int fd = g.fd;
     g.fd = -1;
     if (::close(fd) != 0 || !g.started) {
-        error = "cannot write " + g.final_path + ": " + (g.started ? std::strerror(errno) : "no frames");
+        error = "cannot write " + g.output.final_path + ": " + (g.started ? std::strerror(errno) : "no frames");
         video_gif_abandon(g);
         return false;
     }
-    if (::rename(g.temp_path.c_str(), g.final_path.c_str()) != 0) {
-        error = "cannot write " + g.final_path + ": " + std::strerror(errno);
-        video_gif_abandon(g);
-        return false;
-    }
-    g.temp_path.clear();
-    return true;
+    return video_output_commit(g.output, error);
 }
 
 void video_gif_abandon(video_gif& g)
@@ -326,7 +319,5 @@ void video_gif_abandon(video_gif& g)
     if (g.fd >= 0)
         ::close(g.fd);
     g.fd = -1;
-    if (!g.temp_path.empty())
-        ::unlink(g.temp_path.c_str());
-    g.temp_path.clear();
+    video_output_abandon(g.output);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "video_convert.h"
+#include "video_encoder.h"
 #include "video_frames.h"
 
 struct GifFileType;
@@ -28,7 +29,7 @@ struct video_gif_frame_record {
 struct video_gif {
     GifFileType* file = nullptr;
     int fd = -1;
-    std::string final_path, temp_path;   // temp_path is removed unless finished
+    video_output output;                 // the temporary file, removed unless finished
     int width = 0, height = 0, scale = 1, fps = 50;
     bool started = false;                // the screen's description is written
     video_palette global{};
@@ -43,7 +44,7 @@ struct video_gif {
     std::vector<std::uint8_t> line;      // one scaled row of codes
 };
 
-// Creates a temporary file beside path for a GIF of width x height source pixels scaled by scale at
+// Claims a temporary file beside path (as ffmpeg's outputs do) for a GIF of width x height source pixels scaled by scale at
 // fps (one video_gif_fps_holds takes); false with a message when it cannot be created.
 bool video_gif_start(video_gif& g, const std::string& path, int width, int height, int scale, int fps,
                      std::string& error);

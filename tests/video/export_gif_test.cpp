@@ -156,4 +156,38 @@ TEST(VideoExportGif, RatesWhoseFramesDoNotStartOnWholeHundredthsAreRefused)
     EXPECT_EQ(run_output("ls -A '" + dir.path + "'"), "") << "nothing left in the folder";
 }
 
+TEST(VideoExportGif, AGifThatCannotBeFinishedLeavesNothingAndTheOlderFileAsItWas)
+{
+    struct fault {
+        const char* name;
+        std::string command;   // OUT stands for the output
+        int status;
+        const char* says;
+    };
+    const std::string video = "'" + video_program() + "'";
+    const std::vector<fault> faults = {
+        {"the file size limit", "trap '' XFSZ; ulimit -f 16; exec " + video + " --scale 1 --clip 20-25 OUT", 1,
+         "File too large"},
+        // Once the file it writes has appeared beside the older one.
+        {"interrupted",
+         video + " OUT & pid=$!; n=0; while [ $(ls -A FOLDER | wc -l) -lt 2 ] && [ $n -lt 1200 ]; do sleep 0.05; "
+                 "n=$((n + 1)); done; kill -INT $pid; wait $pid",
+         130, "interrupted"},
+    };
+    scratch_dir dir;
+    const std::string folder = dir.path + "/out.d", out = folder + "/a.gif", said = dir.path + "/said";
+    ASSERT_EQ(run_status("mkdir '" + folder + "' && echo before > '" + out + "'"), 0);
+    for (const fault& f : faults) {
+        std::string command = f.command;
+        command.replace(command.find("OUT"), 3, "'" + out + "'");
+        if (command.find("FOLDER") != std::string::npos)
+            command.replace(command.find("FOLDER"), 6, "'" + folder + "'");
+        EXPECT_EQ(run_status("(" + command + ") 2>'" + said + "'"), f.status) << f.name;
+        const std::string message = run_output("cat '" + said + "'");
+        EXPECT_NE(message.find(f.says), std::string::npos) << f.name << ": " << message;
+        EXPECT_EQ(run_output("cat '" + out + "'"), "before\n") << f.name;
+        EXPECT_EQ(run_output("ls -A '" + folder + "'"), "a.gif\n") << f.name << ": something was left";
+    }
+}
+
 }  // namespace
