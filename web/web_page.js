@@ -90,7 +90,10 @@
 
     // The lit screen at the largest whole number of device pixels per pixel that fits the stage, sharp;
     // below one, scaled down smoothly to fit, so that letters keep their strokes. Centred on a device
-    // pixel; the canvas keeps the mode's whole frame, and the frame shows its lit part.
+    // pixel; the canvas keeps the mode's whole frame, and the frame shows its lit part. The frame keeps
+    // the lit screen's own size in CSS pixels and is placed and scaled by a transform: layout rounds
+    // lengths to 64ths of a CSS pixel, which a third of one (a phone's device pixel) is not, and a
+    // canvas a fraction of a device pixel off its size loses a column to the rounding.
     function fit() {
         if (!canvas || !stage || !frame)
             return;
@@ -98,14 +101,14 @@
         var ratio = window.devicePixelRatio || 1;
         var whole = Math.floor(Math.min(box.width * ratio / litWidth, box.height * ratio / litHeight));
         var scale = whole >= 1 ? whole / ratio : Math.min(box.width / litWidth, box.height / litHeight);
-        var width = litWidth * scale, height = litHeight * scale;
+        var left = Math.round((box.width - litWidth * scale) / 2 * ratio) / ratio;
+        var top = Math.round((box.height - litHeight * scale) / 2 * ratio) / ratio;
         frame.className = whole >= 1 ? 'sharp' : 'smooth';
-        frame.style.width = width + 'px';
-        frame.style.height = height + 'px';
-        frame.style.left = Math.round((box.width - width) / 2 * ratio) / ratio + 'px';
-        frame.style.top = Math.round((box.height - height) / 2 * ratio) / ratio + 'px';
-        canvas.style.width = canvas.width * scale + 'px';
-        canvas.style.height = canvas.height * scale + 'px';
+        frame.style.width = litWidth + 'px';
+        frame.style.height = litHeight + 'px';
+        frame.style.transform = 'translate(' + left + 'px,' + top + 'px) scale(' + scale + ')';
+        canvas.style.width = canvas.width + 'px';
+        canvas.style.height = canvas.height + 'px';
         page.scale = scale * ratio;
     }
 

@@ -41,22 +41,23 @@ def faults(m):
             found.append('scale %.4f device pixels, not the largest whole number that fits (%d)' % (device, int(fits)))
         if m['rendering'] != 'pixelated':
             found.append('a whole scale drawn %s, not sharp' % m['rendering'])
-        # Layout counts in 64ths of a CSS pixel, so a third of one is within a 64th of where it was set.
+        # Exactly on a device pixel: a phone's third of a CSS pixel too, which layout (in 64ths of a CSS
+        # pixel) cannot place, and a canvas set off by that fraction loses a column.
         for v, what in ((fx, 'left'), (fy, 'top')):
-            if abs(v * ratio - round(v * ratio)) > ratio / 64:
+            if abs(v * ratio - round(v * ratio)) > 1e-3:
                 found.append('the frame\'s %s edge at %.3f device pixels, between two' % (what, v * ratio))
     else:
         if abs(device - fits) > 1e-3:
             found.append('scale %.4f below one, not the fitting %.4f' % (device, fits))
         if m['rendering'] == 'pixelated':
             found.append('scaled below one without smoothing')
-    if abs(fh * ratio - LIT[1] * device) > ratio / 16:
+    if abs(fh * ratio - LIT[1] * device) > 1e-2:
         found.append('frame %.2f x %.2f, not the lit screen\'s shape' % (fw, fh))
     cx, cy = (fx + fw / 2 - sx - sw / 2) * ratio, (fy + fh / 2 - sy - sh / 2) * ratio
     if abs(cx) > 1 or abs(cy) > 1:
         found.append('the lit screen %.2f, %.2f device pixels off the stage\'s centre' % (cx, cy))
     cxs, cys, cws, chs = m['canvas']
-    if abs(cxs - fx) > 1e-3 or abs(cys - fy) > 1e-3 or abs(cws - 800 * fw / LIT[0]) > 1 / 16:
+    if abs(cxs - fx) > 1e-3 or abs(cys - fy) > 1e-3 or abs(cws - 800 * fw / LIT[0]) > 1e-2:
         found.append('canvas at %s, not the whole frame from the lit screen\'s corner %s' % (m['canvas'], m['frame']))
     if m['scale'] is None or abs(m['scale'] - device) > 1e-3:
         found.append('the page reports scale %s for %.4f' % (m['scale'], device))

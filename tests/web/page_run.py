@@ -5,6 +5,7 @@ canvas's label following the scenes, the closing message and the play-again butt
 window sizes at the end, play again and the restart key, the start time, the files loaded and a quiet
 console.
     python3 page_run.py PAGE_DIR DEMO_FRAMES WORK_DIR"""
+import base64
 import os
 import subprocess
 import sys
@@ -50,9 +51,10 @@ def reference(demo_frames, work):
 
 
 def compare(shot, expected_png, scale):
-    """Pixels of the screenshot of the framed lit screen (a PNG file's bytes) that differ from the
-    reference's lit screen, each reference pixel covering scale x scale; and any pixel of the reference
-    outside the lit screen that is not black, which the framing would hide."""
+    """Pixels of the screenshot of the framed lit screen (a PNG file's bytes, or decoded as (width,
+    height, RGB bytes)) that differ from the reference's lit screen, each reference pixel covering
+    scale x scale; and any pixel of the reference outside the lit screen that is not black, which the
+    framing would hide."""
     with open(expected_png, 'rb') as f:
         full_width, full_height, frame = headless.png_decode(f.read())
     width, height = page_layout.LIT
@@ -61,7 +63,7 @@ def compare(shot, expected_png, scale):
     if outside:
         return ['the reference is lit outside the framed screen at %s' % outside[:3]]
     want = b''.join(frame[y * full_width * 3:(y * full_width + width) * 3] for y in range(height))
-    w, h, got = headless.png_decode(shot)
+    w, h, got = headless.png_decode(shot) if isinstance(shot, bytes) else shot
     if (w, h) != (width * scale, height * scale):
         return ['size %dx%d, expected %dx%d' % (w, h, width * scale, height * scale)]
     bad = []
@@ -77,6 +79,17 @@ def compare(shot, expected_png, scale):
                     if len(bad) >= 5:
                         return bad
     return bad
+
+
+def device_shot(browser):
+    """The framed lit screen in device pixels, cut from a shot of the whole window."""
+    x, y, width, height = browser.evaluate(FRAME_JS)
+    ratio = browser.evaluate('devicePixelRatio')
+    shot = browser.call('Page.captureScreenshot', {'format': 'png'})
+    w, _, pixels = headless.png_decode(base64.b64decode(shot['data']))
+    left, top = round(x * ratio), round(y * ratio)
+    wide, high = round(width * ratio), round(height * ratio)
+    return wide, high, b''.join(pixels[((top + r) * w + left) * 3:((top + r) * w + left + wide) * 3] for r in range(high))
 
 
 def fit(browser, scale):
@@ -174,12 +187,16 @@ def main():
         again = browser.wait_for(first_hold_js % 2, 10)
         rect = browser.evaluate(FRAME_JS)
         replay = browser.capture(rect[0], rect[1], 704, 481) if again else None
-        # The restart key in the middle of the first card's fade-out: a fresh run whose first card
-        # holds as the recording's, and the run given up on draws nothing more.
+        # The restart key in the middle of the first card's fade-out, on a phone at 3 device pixels per
+        # CSS pixel: a fresh run whose first card holds as the recording's, each pixel one device pixel
+        # (and the run given up on draws nothing more).
         browser.wait_for('tribute.timing.waits.length >= 4 * 70', 20)
+        browser.viewport(390, 844, 3)
+        browser.wait_for('innerWidth === 390 && devicePixelRatio === 3', 10)
+        browser.painted()
         browser.press('R')
         restarted = browser.wait_for(first_hold_js % 3, 10)
-        rerun = browser.capture(rect[0], rect[1], 704, 481) if restarted else None
+        rerun = device_shot(browser) if restarted else None
         complaints = browser.complaints()
     finally:
         browser.close()
@@ -197,7 +214,8 @@ def main():
     check(restarted == ['', True, 1], 'R in the first card restarts the demo from the start: %s' % restarted)
     if rerun is not None:
         bad = compare(rerun, holds[0][0], 1)
-        check(not bad, 'the restarted run holds its first card as the recording does%s' % (': %s' % bad if bad else ''))
+        check(not bad, 'the restarted run holds its first card as the recording does, one device pixel per pixel on '
+              'a phone%s' % (': %s' % bad if bad else ''))
     prefix = 'tribute, a graphics demo: '
     # Loading, and the start-up (which presents nothing), may come and go between two looks.
     while labels and labels[0] in (prefix + 'loading', prefix + 'starting'):
