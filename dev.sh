@@ -183,8 +183,9 @@ test)
     # do not change under them: the DOSBox runs and the DOS build's check (tribute.exe is built for
     # DOS either way), the QEMU runs of the boot disk, the X-window screenshots and timings, the
     # generator comparisons, the test of tribute-pc's recorded video (pc.video; the video export's own
-    # tests run), the release's packaging tests and tribute-sdl.exe under wine (built by mingw-w64 either way).
-    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.|^win\.'
+    # tests run), the release's packaging tests, dev.sh's answers and the fresh clone's build (build.*),
+    # and tribute-sdl.exe under wine (win.*, built by mingw-w64 either way).
+    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.|^build\.|^win\.'
     cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF -DTRIBUTE_WIN=OFF
     cmake --build build/sanitize
     echo "Under the sanitizers, these tests are left out:" \

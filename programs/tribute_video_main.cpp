@@ -247,6 +247,7 @@ struct exporter {
             std::snprintf(shared->error, sizeof shared->error, "%s", why.c_str());
             status = stop_signal != 0 ? 128 + int(stop_signal) : 1;
         }
+        shared->ffmpeg_group = 0;
         shared->own_seconds = processor_seconds(RUSAGE_SELF);
         shared->buffers = int(buffers);
         shared->conversions = conversions;
@@ -306,9 +307,10 @@ int fail(exporter& x, const std::string& message)
     video_encoder_abandon(x.encoder);
     video_gif_abandon(x.gif);
     // A part's process leaves the telling to the one that watches it.
-    if (x.shared != nullptr)
+    if (x.shared != nullptr) {
+        x.shared->ffmpeg_group = 0;
         std::snprintf(x.shared->error, sizeof x.shared->error, "%s", message.c_str());
-    else
+    } else
         std::fprintf(stderr, "tribute-video: %s\n", message.c_str());
     return stop_status();
 }
@@ -345,6 +347,8 @@ int encode(exporter& x, const std::string& path)
                    : video_encoder_start(x.encoder, x.encoding, path, w, h, o.fps, &stop_signal, x.error);
     if (!started_ok)
         return fail(x, x.error);
+    if (x.shared != nullptr)
+        x.shared->ffmpeg_group = x.encoder.ffmpeg.pid;
     video_screen_start(x.screen, 800, 600);
     const video_sink sink = x.sink();
     std::string error;
@@ -420,7 +424,7 @@ int prepare(exporter& x)
     x.scenes = plan.scenes;
     x.length = plan.length;
     if (o.dos) {
-        if (!video_pc_record(sibling("tribute-pc"), x.recording, error) ||
+        if (!video_pc_record(sibling("tribute-pc"), x.recording, error, &stop_signal) ||
             !video_pc_length(x.recording, x.length, error)) {
             std::fprintf(stderr, "tribute-video: %s\n", stop_signal != 0 ? "interrupted" : error.c_str());
             return stop_status();
@@ -446,19 +450,20 @@ int run(exporter& x)
     const options& o = x.opt;
     video_progress_start(x.progress, x.frames.total);
     x.progress.start = x.started;
-    // GIF and WebP are written by one encoder, whatever --jobs says.
-    const int jobs = o.raw || x.to_gif || !x.encoding.joinable ? 1 : o.jobs > 0 ? o.jobs : video_jobs_default(o.scale);
+    // GIF and WebP are written by one encoder, whatever --jobs says; so is a clip too short to cut.
+    int jobs = o.raw || x.to_gif || !x.encoding.joinable ? 1 : o.jobs > 0 ? o.jobs : video_jobs_default(o.scale);
+    video_parts_plan plan;
+    plan.cuts = video_parts_cuts(x.frames, x.scenes, jobs);
+    const int parts = int(plan.cuts.size()) - 1;
+    jobs = parts < jobs ? parts : jobs;
+    // The threads follow the encoders that can run at once, as the file's bytes do.
     if (!o.raw && !x.to_gif)
         video_encoding_pin_threads(x.encoding, jobs, o.scale);
-    if (jobs == 1)
+    if (jobs <= 1)
         return encode(x, o.out);
 
-    video_parts_plan plan;
     plan.jobs = jobs;
     plan.fps = o.fps;
-    plan.cuts = video_parts_cuts(x.frames, x.scenes, jobs);
-    if (plan.cuts.size() <= 2)
-        return encode(x, o.out);
     // Each part's process encodes with the part encoding; the join writes the output's own.
     const video_encoding output = x.encoding;
     x.encoding = video_part_encoding(output);
