@@ -1,57 +1,90 @@
 #!/bin/sh
-# video_bench.sh -- how fast tribute-video writes the whole demo, and where the time goes.
-#   bench/video_bench.sh TRIBUTE-VIDEO [FOLDER]        (FOLDER: where the files go, default a temporary one)
-#   pinned to two cores: taskset -c 0,1 bench/video_bench.sh ...
-# For the default settings (H.264 in MP4, 1600 x 1200, 70 fps) and the lossless ones (RGB H.264 without loss in Matroska):
-# the whole export's time and file size, the exporter's own processor time (running the demo, palette
-# and scaling, the pipe) beside ffmpeg's, and ffmpeg encoding the same frames alone from a file of raw
-# frames. Targets: the exporter's own work at most 10 % of the export's time; the whole default export
-# at least 8 times faster than the demo's 87 s.
+# video_bench.sh -- how fast tribute-video writes the whole demo with one encoder and with its default
+# encoders at once, paired run by run, beside ffmpeg alone on the same frames.
+#   bench/video_bench.sh TRIBUTE-VIDEO [FOLDER]   (FOLDER: where the files go, default a temporary one)
+#   ROUNDS=5 bench/video_bench.sh ...             (pairs of runs, default 3; the medians are reported)
+# The default settings (H.264 in MP4, 1600 x 1200, 70 fps) and the lossless ones (RGB H.264 in Matroska):
+# each round runs --jobs 1 and then the default --jobs, so that a change in the machine's load between
+# rounds moves both; the ratio is taken pair by pair. For each: wall time, times real time (the run lasts
+# 87.03 s), the exporter's own processor time (the demo, palette and scaling, the pipes: every part's
+# process together) and ffmpeg's, and the exporter's share of all processor time. Then ffmpeg alone
+# encodes the same frames from a file of raw frames (17.5 GB) with one encoder's threads.
+# Targets on a 15-core machine: the default jobs at least 2.5 times faster than --jobs 1 and at least 15
+# times faster than real time; the exporter at most 10 % of the processor time.
 set -eu
 video=$1
 folder=${2:-}
-if [ -z "$folder" ]; then
+rounds=${ROUNDS:-3}
+if [ -n "$folder" ]; then
+    mkdir -p "$folder"
+else
     folder=$(mktemp -d)
     trap 'rm -rf "$folder"' EXIT
 fi
 command -v ffmpeg >/dev/null || { echo "ffmpeg not installed"; exit 1; }
-echo "cores: $(nproc), load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "cores: $(nproc); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# seconds COMMAND...: runs it, prints its wall-clock seconds.
-seconds() {
-    start=$(date +%s.%N)
-    "$@"
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
+now() { date +%s.%N; }
+# median: the middle of the numbers on standard input (the lower middle for an even count).
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# run JOBS OUT [OPTIONS]: one export; appends "wall exporter ffmpeg" to $folder/jobs-JOBS.txt.
+run() {
+    jobs=$1 out=$2
+    shift 2
+    if [ "$jobs" = default ]; then set -- "$@"; else set -- --jobs "$jobs" "$@"; fi
+    start=$(now)
+    "$video" "$@" --stats "$out" 2>"$folder/stats.txt"
+    end=$(now)
+    sed -n 's/.*processor time: exporter \([0-9.]*\) s, ffmpeg \([0-9.]*\) s.*/\1 \2/p' "$folder/stats.txt" |
+        awk -v a="$start" -v b="$end" '{ printf "%.3f %s %s\n", b - a, $1, $2 }' >>"$folder/jobs-$jobs.txt"
+    rm -f "$out"
+}
+
+# report SETTING: the medians of each set of runs and of the pairs' ratios.
+report() {
+    for jobs in 1 default; do
+        f=$folder/jobs-$jobs.txt
+        wall=$(cut -d' ' -f1 "$f" | median)
+        own=$(cut -d' ' -f2 "$f" | median)
+        theirs=$(cut -d' ' -f3 "$f" | median)
+        range=$(cut -d' ' -f1 "$f" | sort -g | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%.2f-%.2f", a, b }')
+        awk -v s="$1" -v j="$jobs" -v wall="$wall" -v own="$own" -v theirs="$theirs" -v range="$range" 'BEGIN {
+            printf "%-8s --jobs %-7s %6.2f s wall (%s) %5.1fx real time   exporter %5.2f s  ffmpeg %6.2f s  exporter %4.1f %% of the processor time\n",
+                s, j, wall, range, 87.03 / wall, own, theirs, 100 * own / (own + theirs) }'
+    done
+    paste -d' ' "$folder/jobs-1.txt" "$folder/jobs-default.txt" | awk '{ print $1 / $4 }' | median |
+        awk -v s="$1" '{ printf "%-8s default jobs %.2fx faster than --jobs 1 (median of the pairs)\n", s, $1 }'
+    rm -f "$folder/jobs-1.txt" "$folder/jobs-default.txt"
 }
 
 for setting in default lossless; do
-    if [ "$setting" = default ]; then
-        out=$folder/demo.mp4 options= input="-pix_fmt yuv420p" codec="-c:v libx264 -preset ultrafast -crf 20 -pix_fmt yuv420p"
-    else
-        out=$folder/demo.mkv options=--lossless input="-pix_fmt bgr0" codec="-c:v libx264rgb -preset ultrafast -qp 0"
-    fi
-    whole=$(seconds "$video" $options --stats "$out" 2>"$folder/stats.txt")
-    size=$(wc -c < "$out")
-    own=$(sed -n 's/.*processor time: exporter \([0-9.]*\) s, ffmpeg \([0-9.]*\) s.*/\1/p' "$folder/stats.txt")
-    theirs=$(sed -n 's/.*processor time: exporter \([0-9.]*\) s, ffmpeg \([0-9.]*\) s.*/\2/p' "$folder/stats.txt")
-    rm -f "$out"
-    raw=0 alone=0 rawsize=0
-    if [ "$setting" = default ]; then
-        # The same frames as a file (17.5 GB), then ffmpeg alone on them. (The lossless frames would
-        # be 47 GB: left out.)
-        raw=$(seconds "$video" $options --raw "$folder/frames.raw" 2>/dev/null)
-        alone=$(seconds ffmpeg -v error -nostdin -f rawvideo $input -video_size 1600x1200 -framerate 70 \
-            -i "$folder/frames.raw" $codec -y "$out")
-        rawsize=$(wc -c < "$folder/frames.raw")
-        rm -f "$folder/frames.raw" "$out"
-    fi
-    awk -v s="$setting" -v whole="$whole" -v size="$size" -v own="$own" -v theirs="$theirs" -v raw="$raw" \
-        -v alone="$alone" -v rawsize="$rawsize" 'BEGIN {
-        printf "%-8s whole export %6.2f s (%5.1fx faster than the demo, 87.03 s), %7.1f MB\n", s, whole, 87.03 / whole, size / 1e6
-        printf "         the exporter alone: processor time %5.2f s = %4.1f %% of the whole export; ffmpeg %6.2f s\n", \
-            own, 100 * own / whole, theirs
-        if (rawsize > 0)
-            printf "         raw frames to a file %6.2f s (%.1f GB); ffmpeg alone on that file %6.2f s\n", raw, rawsize / 1e9, alone
-    }'
+    if [ "$setting" = default ]; then out=$folder/demo.mp4 options=; else out=$folder/demo.mkv options=--lossless; fi
+    # Lossless files are large and slow: one pair.
+    n=$rounds
+    [ "$setting" = lossless ] && n=1
+    i=0
+    while [ "$i" -lt "$n" ]; do
+        run 1 "$out" $options
+        run default "$out" $options
+        i=$((i + 1))
+    done
+    report "$setting"
 done
+
+# The same frames as a file, then ffmpeg alone on them with the options and threads of --jobs 1.
+"$video" --raw "$folder/frames.raw" 2>/dev/null
+start=$(now)
+if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f "%U %S" -o "$folder/alone.txt" ffmpeg -v error -nostdin -f rawvideo -pix_fmt yuv420p \
+        -video_size 1600x1200 -framerate 70 -i "$folder/frames.raw" -c:v libx264 -preset ultrafast -crf 20 \
+        -pix_fmt yuv420p -threads 16 -y "$folder/alone.mp4"
+else
+    ffmpeg -v error -nostdin -f rawvideo -pix_fmt yuv420p -video_size 1600x1200 -framerate 70 -i "$folder/frames.raw" \
+        -c:v libx264 -preset ultrafast -crf 20 -pix_fmt yuv420p -threads 16 -y "$folder/alone.mp4"
+    echo "0 0" > "$folder/alone.txt"
+fi
+end=$(now)
+awk -v a="$start" -v b="$end" '{ printf "ffmpeg alone on the raw frames (one encoder, 16 threads): %.2f s wall, %.2f s processor time\n", b - a, $1 + $2 }' "$folder/alone.txt"
+rm -f "$folder/frames.raw" "$folder/alone.mp4"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

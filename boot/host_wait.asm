@@ -62,7 +62,8 @@ announce_wait:
 
 ; Waits CX:DX microseconds, interrupts on, DS = CS: by the BIOS while its wait works, timed by the
 ; tick; else, from then on, by counting the tick. A wait of 4 x 65536 us (nearly five ticks) or more
-; that ends before half of its ticks have passed counts as a failed one, its rest counted.
+; that ends with fewer ticks gone by than half its CX (about two fifths of the wait) counts as a
+; failed one, its rest counted.
 wait_us:
         push ax
         push bx
