@@ -167,8 +167,8 @@ test)
     # do not change under them: the DOSBox runs and the DOS build's check (tribute.exe is built for
     # DOS either way), the QEMU runs of the boot disk, the X-window screenshots and timings, the
     # generator comparisons, the test of tribute-pc's recorded video (pc.video; the video export's own
-    # tests run) and the release's packaging tests.
-    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.'
+    # tests run), the release's packaging tests, and dev.sh's answers and the fresh clone's build (build.*).
+    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.|^build\.'
     cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF
     cmake --build build/sanitize
     echo "Under the sanitizers, these tests are left out:" \

@@ -36,8 +36,9 @@ run() {
     start=$(now)
     "$video" "$@" --stats "$out" 2>"$folder/stats.txt"
     end=$(now)
-    sed -n 's/.*processor time: exporter \([0-9.]*\) s, ffmpeg \([0-9.]*\) s.*/\1 \2/p' "$folder/stats.txt" |
-        awk -v a="$start" -v b="$end" '{ printf "%.3f %s %s\n", b - a, $1, $2 }' >>"$folder/jobs-$jobs.txt"
+    sed -n 's/.*processor time: exporter \([0-9.]*\) s, ffmpeg \([0-9.]*\) s.*, \([0-9]*\) encoders.*/\1 \2 \3/p' \
+        "$folder/stats.txt" | awk -v a="$start" -v b="$end" '{ printf "%.3f %s %s %s\n", b - a, $1, $2, $3 }' \
+        >>"$folder/jobs-$jobs.txt"
     rm -f "$out"
 }
 
@@ -48,12 +49,15 @@ report() {
         wall=$(cut -d' ' -f1 "$f" | median)
         own=$(cut -d' ' -f2 "$f" | median)
         theirs=$(cut -d' ' -f3 "$f" | median)
+        encoders=$(cut -d' ' -f4 "$f" | median)
         range=$(cut -d' ' -f1 "$f" | sort -g | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%.2f-%.2f", a, b }')
-        awk -v s="$1" -v j="$jobs" -v wall="$wall" -v own="$own" -v theirs="$theirs" -v range="$range" 'BEGIN {
-            printf "%-8s --jobs %-7s %6.2f s wall (%s) %5.1fx real time   exporter %5.2f s  ffmpeg %6.2f s  exporter %4.1f %% of the processor time\n",
-                s, j, wall, range, 87.03 / wall, own, theirs, 100 * own / (own + theirs) }'
+        awk -v s="$1" -v j="$jobs" -v wall="$wall" -v own="$own" -v theirs="$theirs" -v range="$range" -v n="$encoders" 'BEGIN {
+            printf "%-8s --jobs %-7s %6.2f s wall (%s) %5.1fx real time   exporter %5.2f s  ffmpeg %6.2f s\n",
+                s, j, wall, range, 87.03 / wall, own, theirs
+            printf "%-8s %d encoders: the exporter is %4.1f %% of the processor time, %4.1f %% of each encoder process'"'"'s wall time\n",
+                "", n, 100 * own / (own + theirs), 100 * own / (wall * n) }'
     done
-    paste -d' ' "$folder/jobs-1.txt" "$folder/jobs-default.txt" | awk '{ print $1 / $4 }' | median |
+    paste -d' ' "$folder/jobs-1.txt" "$folder/jobs-default.txt" | awk '{ print $1 / $5 }' | median |
         awk -v s="$1" '{ printf "%-8s default jobs %.2fx faster than --jobs 1 (median of the pairs)\n", s, $1 }'
     rm -f "$folder/jobs-1.txt" "$folder/jobs-default.txt"
 }

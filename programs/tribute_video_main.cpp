@@ -247,6 +247,7 @@ struct exporter {
             std::snprintf(shared->error, sizeof shared->error, "%s", why.c_str());
             status = stop_signal != 0 ? 128 + int(stop_signal) : 1;
         }
+        shared->ffmpeg_group = 0;
         shared->own_seconds = processor_seconds(RUSAGE_SELF);
         shared->buffers = int(buffers);
         shared->conversions = conversions;
@@ -306,9 +307,10 @@ int fail(exporter& x, const std::string& message)
     video_encoder_abandon(x.encoder);
     video_gif_abandon(x.gif);
     // A part's process leaves the telling to the one that watches it.
-    if (x.shared != nullptr)
+    if (x.shared != nullptr) {
+        x.shared->ffmpeg_group = 0;
         std::snprintf(x.shared->error, sizeof x.shared->error, "%s", message.c_str());
-    else
+    } else
         std::fprintf(stderr, "tribute-video: %s\n", message.c_str());
     return stop_status();
 }
@@ -345,6 +347,8 @@ int encode(exporter& x, const std::string& path)
                    : video_encoder_start(x.encoder, x.encoding, path, w, h, o.fps, &stop_signal, x.error);
     if (!started_ok)
         return fail(x, x.error);
+    if (x.shared != nullptr)
+        x.shared->ffmpeg_group = x.encoder.ffmpeg.pid;
     video_screen_start(x.screen, 800, 600);
     const video_sink sink = x.sink();
     std::string error;
@@ -420,7 +424,7 @@ int prepare(exporter& x)
     x.scenes = plan.scenes;
     x.length = plan.length;
     if (o.dos) {
-        if (!video_pc_record(sibling("tribute-pc"), x.recording, error) ||
+        if (!video_pc_record(sibling("tribute-pc"), x.recording, error, &stop_signal) ||
             !video_pc_length(x.recording, x.length, error)) {
             std::fprintf(stderr, "tribute-video: %s\n", stop_signal != 0 ? "interrupted" : error.c_str());
             return stop_status();

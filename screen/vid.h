@@ -1,78 +1,11 @@
-// vid.h -- the video library: its records, the generic drawing operations and the back-end contract.
+// vid.h -- the video library beside the back-end contract (vid_contract.h): the generic drawing into the
+// back buffer, the font and mode helpers the back-ends share, and the settings reader's entry.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The request before a mode set, then the mode actually set. One library-wide instance.
-struct vid_settings {
-    std::uint16_t width;
-    std::uint16_t height;
-    std::uint16_t bpp;
-    std::uint8_t use_lfb;       // VESA: linear frame buffer; SDL: full screen
-    std::uint8_t use_vsync;     // SDL: 0 asks for an asynchronous blit
-    std::uint8_t use_mtrr_wc;   // read from the settings file, never acted on
-    std::uint16_t mode;         // VBE mode number with flag bits, 0x13, 0xFFFF when none matched, 0 under SDL
-    std::uint8_t use_crtc;      // 1 when the settings file's timings are applied
-    std::uint32_t frame_size;   // width x height x bytes_per_pixel
-    std::uint16_t bytes_per_pixel;
-    std::uint16_t bytes_per_line;
-    float aspect;               // width / height x 0.75
-};
-
-// One row of the controller's mode table.
-struct vid_mode_entry {
-    std::uint16_t mode;
-    std::int16_t width, height, bpp;
-};
-static_assert(sizeof(vid_mode_entry) == 8);
-
-// What the probe learned about the display controller. The texts and the table are library heap blocks.
-struct vid_info {
-    std::uint8_t version;       // major x 10 + minor
-    char* oem_string;
-    char* vendor_name;
-    char* product_name;
-    char* product_revision;
-    char signature[5];
-    std::uint32_t memory_kb;
-    std::uint16_t mode_count;
-    vid_mode_entry* modes;
-};
-
-// A bitmap font: glyph n is glyph_height bytes from n x glyph_height, most significant bit leftmost.
-struct vid_font {
-    std::uint8_t glyph_width;
-    std::uint8_t glyph_height;
-    std::uint8_t first_code;
-    std::uint8_t last_code;
-    std::uint8_t glyphs[32768];
-};
-
-// The 19 defined bytes of a VBE 3.0 CRTCInfoBlock, packed little-endian, as the settings file yields them.
-struct crtc_block {
-    std::uint8_t bytes[19];
-};
-constexpr std::size_t crtc_horizontal_total = 0;
-constexpr std::size_t crtc_horizontal_sync_start = 2;
-constexpr std::size_t crtc_horizontal_sync_end = 4;
-constexpr std::size_t crtc_vertical_total = 6;
-constexpr std::size_t crtc_vertical_sync_start = 8;
-constexpr std::size_t crtc_vertical_sync_end = 10;
-constexpr std::size_t crtc_flags = 12;
-constexpr std::size_t crtc_pixel_clock = 13;
-constexpr std::size_t crtc_refresh_rate = 17;
-
-extern struct vid_settings vid_settings;   // the record and its one instance share the name
-extern struct vid_info vid_info;
-extern std::uint8_t* back_buffer;   // vid_settings.frame_size bytes, rows of vid_settings.width bytes
-extern vid_font current_font;
-
-// Fills the fields of vid_settings that follow from its width, height and bytes_per_pixel: bytes_per_line
-// (rows without padding), frame_size and aspect (width / height x 0.75, in float arithmetic). The SDL,
-// canvas, recording and null back-ends call it once the mode is known; the VESA back-end keeps its own
-// rule, whose aspect is worked out in the 80387's long double.
-void vid_derive_mode_fields();
+#include "vid_contract.h"
 
 // Generic drawing into the back buffer; everything outside the mode is dropped.
 void vid_fill_rect(int x1, int y1, int x2, int y2, std::uint8_t colour);
@@ -88,53 +21,11 @@ void vid_draw_string(int x, int y, const char* text, std::uint8_t colour);
 // afterwards, and the block is all zero when the file does not open.
 int vid_read_settings(const char* path, crtc_block& block);
 
-// Results of vid_detect.
-constexpr int vid_detect_found = 0;
-constexpr int vid_detect_call_failed = 1;
-constexpr int vid_detect_bad_signature = 2;
-constexpr int vid_detect_no_memory = 3;
-// Results of vid_set_mode.
-constexpr int vid_mode_file_read = 0;
-constexpr int vid_mode_no_file = 1;
-constexpr int vid_mode_lfb_unmapped = 2;
-constexpr int vid_mode_no_match = 3;
-constexpr int vid_mode_no_memory = 4;
-constexpr int vid_mode_no_display = 5;
-
-// The back-end contract: exactly one back-end defines these in each program.
-// 0 when a display was found and vid_info is filled; any other value when none was.
-int vid_detect();
-// Probes again, reads the settings file, sets the mode asked for in vid_settings and provides
-// back_buffer; 0 or 1 on success, 2 and above on failure.
-int vid_set_mode(const char* settings_path);
-// Puts the whole back buffer on the display; a non-zero wait asks for the start of a vertical retrace first.
-int vid_flip(int wait);
-// Sets palette entry index; the component unit is the back-end's (6-bit DAC units or 8-bit).
-int vid_set_color(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
-// Gives the display back and releases the library's memory.
-void vid_shutdown();
-// A font of the given size with codes 0 to 255 (heights 8, 14 and 16).
-vid_font vid_select_font(std::uint8_t width, std::uint8_t height);
 // The record every back-end's vid_select_font starts from: the sizes, codes 0 to 255, no glyphs yet.
 vid_font vid_blank_font(std::uint8_t width, std::uint8_t height);
-// The platform's millisecond wait, which the demo calls as gfx_delay.
-void vid_delay(std::uint32_t ms);
 
-// What differs between the two builds of the demo; each back-end defines one, in the form of its build.
-struct vid_build_traits {
-    std::uint8_t palette_column;       // 0: 6-bit DAC units, 1: 8-bit units
-    std::uint8_t card1_at_once;        // 1: the first title card presents as soon as it is drawn, 0: after the first fade step
-    std::uint8_t calls_idle;           // the scenes call gfx_idle where the camera yielded
-    std::uint32_t (*random_seed)();    // the value the demo seeds rand with
-};
-// tribute-dos's form of the table, with the back-end's seed.
-constexpr vid_build_traits vid_dos_form(std::uint32_t (*seed)())
-{
-    return {.palette_column = 0, .card1_at_once = 1, .calls_idle = 1, .random_seed = seed};
-}
-// tribute-sdl's form of the table, with the back-end's seed.
-constexpr vid_build_traits vid_sdl_form(std::uint32_t (*seed)())
-{
-    return {.palette_column = 1, .card1_at_once = 0, .calls_idle = 0, .random_seed = seed};
-}
-extern const vid_build_traits vid_build;
+// Fills the fields of vid_settings that follow from its width, height and bytes_per_pixel: bytes_per_line
+// (rows without padding), frame_size and aspect (width / height x 0.75, in float arithmetic). The SDL,
+// canvas, recording and null back-ends call it once the mode is known; the VESA back-end keeps its own
+// rule, whose aspect is worked out in the 80387's long double.
+void vid_derive_mode_fields();

@@ -75,8 +75,10 @@ struct worker {
     std::size_t part = 0;
 };
 
-// Stops the running parts: asked first (each removes its own file and ends its ffmpeg), killed when slow.
-void stop_all(std::vector<worker>& running)
+// Stops the running parts: asked first (each removes its own file and ends its ffmpeg), killed when slow;
+// then the process group of any ffmpeg a killed part left (the kernel ends ffmpeg itself with its part,
+// not what ffmpeg started).
+void stop_all(std::vector<worker>& running, video_part_progress* shared, std::size_t parts)
 {
     for (const worker& w : running)
         ::kill(w.pid, SIGTERM);
@@ -93,6 +95,9 @@ void stop_all(std::vector<worker>& running)
         if (!running.empty())
             sleep_ms(watch_ms);
     }
+    for (std::size_t i = 0; i < parts; ++i)
+        if (shared[i].ffmpeg_group > 0)
+            ::kill(-shared[i].ffmpeg_group, SIGKILL);
 }
 
 }  // namespace
@@ -223,7 +228,7 @@ bool video_parts_encode(const video_parts_plan& plan, const video_encoding& e, c
         if (finished < parts)
             sleep_ms(watch_ms);
     }
-    stop_all(running);
+    stop_all(running, shared, parts);
     for (std::size_t i = 0; i < parts; ++i) {
         result.own_seconds += shared[i].own_seconds;
         result.buffers = std::max(result.buffers, shared[i].buffers);

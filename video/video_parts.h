@@ -2,6 +2,8 @@
 // and ffmpeg at the same time, the parts joined without encoding again.
 #pragma once
 
+#include <sys/types.h>
+
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -29,6 +31,7 @@ std::vector<std::int64_t> video_parts_cuts(const video_frames& f, const std::vec
 // What a part's process tells the one that joins, in memory they share.
 struct video_part_progress {
     volatile std::int64_t done;         // frames of the part sent to its ffmpeg
+    volatile pid_t ffmpeg_group;        // its ffmpeg's process group while it runs, 0 once reaped
     double own_seconds;                 // its processor time, without its ffmpeg's
     int buffers;                        // frame buffers it used
     std::int64_t conversions;           // frames it converted

@@ -1,6 +1,7 @@
 // video_pc.cpp -- tribute-dos's demo on the simulated PC: tribute-pc run headless in virtual time, its
 // recording read back record by record and laid on the reference timeline.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,7 +79,8 @@ bool lay(const std::vector<std::uint8_t>& recording, laying& l, std::string& err
 
 }  // namespace
 
-bool video_pc_record(const std::string& pc_path, std::vector<std::uint8_t>& recording, std::string& error)
+bool video_pc_record(const std::string& pc_path, std::vector<std::uint8_t>& recording, std::string& error,
+                     const volatile sig_atomic_t* stop)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -114,7 +116,13 @@ bool video_pc_record(const std::string& pc_path, std::vector<std::uint8_t>& reco
     }
     recording.clear();
     std::uint8_t piece[1 << 16];
+    const auto stopped = [stop] { return stop != nullptr && *stop != 0; };
     for (;;) {
+        // The machine writes all the while, so a read returns often enough to see a stop at once.
+        if (stopped()) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
         const ssize_t n = ::read(fds[0], piece, sizeof piece);
         if (n < 0 && errno == EINTR)
             continue;
@@ -125,6 +133,10 @@ bool video_pc_record(const std::string& pc_path, std::vector<std::uint8_t>& reco
     ::close(fds[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (stopped()) {
+        error = "interrupted";
+        return false;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         error = pc_path + " did not finish the demo (" +

@@ -184,6 +184,52 @@ std::vector<std::pair<std::uint8_t, std::uint64_t>> records_of(const std::vector
     return out;
 }
 
+// Each record as the writer lays it out: its kind, then a payload of the length the format's header gives.
+TEST(PcRecordingFormat, TheWriterLaysOutEachRecordAtItsSize)
+{
+    EXPECT_EQ(std::string(pc_recording_magic, 8), "TPCREC01");
+    EXPECT_EQ(pc_record_header_length, 5u);
+    EXPECT_EQ(pc_record_mode_length, 25u);
+    EXPECT_EQ(pc_record_dac_length, 12u);
+    EXPECT_EQ(pc_record_wait_length, 12u);
+    EXPECT_EQ(pc_scanout_least_length, 23u);
+    EXPECT_EQ(pc_scanout_palette_length, 768u);
+
+    pc_recorder r;
+    ASSERT_TRUE(pc_recorder_start(r, "", true));
+    pc_record_mode_change(r, {100, true, 8, 4, 2, 4, 70000, 0x103, 0});
+    pc_record_dac_write(r, 110, 1, {1, 2, 3});
+    pc_record_bios_wait(r, 120, 5000);
+    const std::uint8_t rows[8] = {1, 1, 1, 1, 2, 2, 2, 2};
+    const pc_dac_table palette{};
+    pc_record_frame(r, 130, 0, 130, 4, 2, rows, rows, nullptr);    // nothing changed: no rows
+    pc_record_frame(r, 140, 1, 130, 4, 2, rows, rows, &palette);   // the palette and no rows
+    ASSERT_TRUE(pc_recorder_stop(r)) << r.error;
+
+    struct expected_record {
+        std::uint8_t kind;
+        std::uint32_t length;
+    };
+    const expected_record expected[] = {
+        {pc_record_mode, pc_record_mode_length},
+        {pc_record_dac, pc_record_dac_length},
+        {pc_record_wait, pc_record_wait_length},
+        {pc_record_scanout, pc_scanout_least_length},
+        {pc_record_scanout, pc_scanout_least_length + pc_scanout_palette_length},
+    };
+    ASSERT_GE(r.bytes.size(), sizeof pc_recording_magic);
+    std::size_t at = sizeof pc_recording_magic;
+    for (const expected_record& e : expected) {
+        ASSERT_LE(at + pc_record_header_length, r.bytes.size());
+        const std::uint32_t length = std::uint32_t(r.bytes[at + 1] | r.bytes[at + 2] << 8 | r.bytes[at + 3] << 16 |
+                                                   std::uint32_t(r.bytes[at + 4]) << 24);
+        EXPECT_EQ(r.bytes[at], e.kind) << "at byte " << at;
+        EXPECT_EQ(length, e.length) << "record " << char(e.kind) << " at byte " << at;
+        at += pc_record_header_length + length;
+    }
+    EXPECT_EQ(at, r.bytes.size());
+}
+
 TEST(PcRecorderLimits, NoRecordIsDatedBeforeTheOneBeforeIt)
 {
     // A retrace end scanned out after a late write, as the real clock may do it.

@@ -13,6 +13,8 @@ commit=$(git -C "$source" rev-parse HEAD)
 release() { # FOLDER UMASK TZ
     git clone -q --no-hardlinks "$source" "$1"
     git -C "$1" checkout -q --detach "$commit"
+    # SDL's unpacked source packages, when this checkout has them, spare each clone their download.
+    [ ! -d "$source/win/sources" ] || cp -a "$source/win/sources" "$1/win/"
     started=$(date +%s)
     (cd "$1" && umask "$2" && TZ=$3 ./dev.sh release > "$1.log" 2>&1) || { tail -30 "$1.log"; exit 1; }
     echo "$(basename "$(dirname "$1")")/$(basename "$1"): ./dev.sh release took $(($(date +%s) - started)) s"

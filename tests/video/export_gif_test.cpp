@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "demo.h"
 #include "pc_screens.h"
@@ -27,25 +28,30 @@ void expect_sdl(const std::vector<std::int64_t>& instants, int scale, decoded_ch
     std::size_t next = 0, written = 0;
     const std::size_t w = std::size_t(width * scale), h = std::size_t(height * scale);
     std::string rgb(w * h * 3, '\0');
+    bool stale = true;   // the present or the palette changed since rgb was made
     const auto until = [&](std::int64_t ticks) {
         for (; next < instants.size() && instants[next] < ticks; ++next) {
             const std::int64_t t = instants[next];
             for (; written < rec.palette_writes.size() && rec.palette_writes[written].ticks <= t; ++written) {
                 const rec_palette_write& pw = rec.palette_writes[written];
                 palette[pw.index] = {pw.r, pw.g, pw.b};
+                stale = true;
             }
-            for (std::size_t y = 0; y < h; ++y)
-                for (std::size_t x = 0; x < w; ++x) {
-                    const rec_rgb& c = palette[shown[y / std::size_t(scale) * width + x / std::size_t(scale)]];
-                    for (std::size_t k = 0; k < 3; ++k)
-                        rgb[(y * w + x) * 3 + k] = char(c[k]);
-                }
+            // Row by row through raw pointers: the sanitizers' build checks every string index.
+            for (std::size_t y = 0; stale && y < h; ++y) {
+                const std::uint8_t* from = shown.data() + y / std::size_t(scale) * width;
+                char* to = rgb.data() + y * w * 3;
+                for (std::size_t x = 0; x < w; ++x, to += 3)
+                    std::memcpy(to, palette[from[x / std::size_t(scale)]].data(), 3);
+            }
+            stale = false;
             check.expect(rgb, t);
         }
     };
     rec.on_present = [&](const rec_present& p, const std::uint8_t* frame) {
         until(p.ticks);
         std::copy_n(frame, shown.size(), shown.begin());
+        stale = true;
     };
     for (std::size_t i = 0; i + 1 < demo_scene_count; ++i)
         demo_scene_list[i].run();

@@ -119,6 +119,24 @@ for row in "INT 130 1" "TERM 143 1" "HUP 129 1" "TERM 143 3" "INT 130 3"; do
     no_leftovers "SIG$1" h.mp4
     [ "$(cat "$work/out.d/h.mp4")" = before ] || { echo "FAIL SIG$1: the old output was changed"; failures=$((failures + 1)); }
 done
+# Stopped while the simulated PC records the dos form's run: tribute-pc is ended with it.
+env PATH="$work/bin:$PATH" "$video" --form dos "$work/out.d/h.mp4" 2>"$work/err" &
+pid=$!
+machine=
+for i in $(seq 100); do machine=$(pgrep -P $pid) && break; sleep 0.05; done
+before=$(date +%s%N)
+kill -TERM $pid
+wait $pid
+got=$?
+took=$((($(date +%s%N) - before) / 1000000))
+if [ -z "$machine" ] || [ "$got" -ne 143 ] || [ "$took" -gt 1000 ] || ! grep -qF interrupted "$work/err" ||
+    ! gone $machine; then
+    echo "FAIL SIGTERM while recording: status $got in $took ms, stderr: $(cat "$work/err"), tribute-pc $machine"
+    failures=$((failures + 1))
+else
+    echo "ok   SIGTERM while recording: status $got in $took ms"
+fi
+no_leftovers "SIGTERM while recording" h.mp4
 # An ffmpeg that takes everything, says nothing and writes nothing: a failure, the older output kept.
 printf '#!/bin/sh\ncat >/dev/null\nexit 0\n' > "$work/bin/ffmpeg"
 expect "ffmpeg writes nothing" 1 "ffmpeg exited without writing" env PATH="$work/bin:$PATH" "$video" $clip "$work/out.d/h.mp4"
@@ -159,8 +177,12 @@ else
 fi
 rm "$work/out.d/link.mp4"
 
-# Memory short: a message and status 1, never a crash; the folder left clean.
+# Memory short: a message and status 1, never a crash; the folder left clean. (A sanitizer's build
+# cannot even start under the limit: the cases are then left out.)
+limited=
+sh -c 'ulimit -v 100000; exec "$0" --help' "$video" >/dev/null 2>&1 || { limited=none; echo "skip memory short: the program cannot start under ulimit -v 100000"; }
 for row in "--raw $work/out.d/m.raw" "$work/out.d/m.mp4"; do
+    [ -n "$limited" ] && break
     sh -c "ulimit -v 100000; exec \"\$0\" --scale 8 --clip 20-21 $row" "$video" >"$work/out" 2>"$work/err"
     got=$?
     if [ "$got" -ne 1 ] || ! grep -q "^tribute-video: " "$work/err"; then

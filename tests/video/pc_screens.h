@@ -4,7 +4,9 @@
 // 800 x 600 x 8 mode, whose 70 Hz retraces are the timeline's own.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@ struct pc_screens {
     pc_dac_table dac{};              // every write so far
     pc_dac_table scanned{};          // the DAC the last scanout was shown through
     std::string error;
+    bool stale = true;               // something changed since rgb was made
+    std::string rgb;
 
     bool start(const std::string& path)
     {
@@ -73,6 +77,7 @@ struct pc_screens {
             if (!due(p.time_ns, ticks))
                 break;
             held = false;
+            stale = true;
             if (p.kind == pc_record_dac) {
                 dac[p.index] = p.rgb;
             } else if (p.kind == pc_record_scanout) {
@@ -89,12 +94,21 @@ struct pc_screens {
     // The screen at instant ticks as 8-bit red, green, blue triplets.
     std::string at(std::int64_t ticks)
     {
-        std::string rgb(std::size_t(width) * height * 3, '\0');
         if (!advance(ticks))
             return "";
-        for (std::size_t i = 0; i < indices.size(); ++i)
-            for (std::size_t k = 0; k < 3; ++k)
-                rgb[i * 3 + k] = char(vid_dac_to_8bit(dac[indices[i]][k]));
+        if (stale) {
+            rgb.resize(std::size_t(width) * height * 3);
+            std::array<std::array<char, 3>, 256> wide;
+            for (std::size_t i = 0; i < 256; ++i)
+                for (std::size_t k = 0; k < 3; ++k)
+                    wide[i][k] = char(vid_dac_to_8bit(dac[i][k]));
+            char* to = rgb.data();
+            for (std::uint8_t index : indices) {
+                std::memcpy(to, wide[index].data(), 3);
+                to += 3;
+            }
+            stale = false;
+        }
         return rgb;
     }
 

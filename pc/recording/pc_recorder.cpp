@@ -280,13 +280,13 @@ std::size_t open_record(pc_recorder& r, std::uint8_t kind)
 bool close_record(pc_recorder& r, std::size_t at)
 {
     const std::size_t length = r.bytes.size() - at - 4;
-    if (r.size + 5 + length > pc_recording_largest) {
+    if (r.size + pc_record_header_length + length > pc_recording_largest) {
         r.bytes.resize(at - 1);
         stop_early(r, "ends at 2 GiB, the largest a recording holds; what came later is not in it");
         return false;
     }
     patch32(r.bytes, at, std::uint32_t(length));
-    r.size += 5 + length;
+    r.size += pc_record_header_length + length;
     flush(r, false);
     return true;
 }

@@ -1,4 +1,4 @@
-// pc_replay.cpp -- the reader of recordings, kept apart from the machine so that tools link it alone.
+// pc_replay.cpp -- the reader of recordings, in the recording library so that tools link it alone.
 #include "pc_replay.h"
 
 #include <cerrno>
@@ -9,11 +9,6 @@
 
 namespace {
 
-// Payload sizes of the records whose length is fixed.
-constexpr std::uint32_t mode_length = 25, dac_length = 12, wait_length = 12;
-// A scanout's time, sequence number, time of its last change and flags, and the end of its rows.
-constexpr std::uint32_t scanout_least_length = 8 + 4 + 8 + 1 + 2;
-constexpr std::size_t palette_bytes = 256 * 3;
 
 struct cursor {
     const std::uint8_t* p;
@@ -123,8 +118,8 @@ std::string read_row(pc_replay& p, cursor& c, std::uint16_t y)
 
 std::string read_scanout(pc_replay& p, cursor& c)
 {
-    if (c.left < scanout_least_length)
-        return "scanout record of " + number(c.left) + " bytes, fewer than " + number(scanout_least_length);
+    if (c.left < pc_scanout_least_length)
+        return "scanout record of " + number(c.left) + " bytes, fewer than " + number(pc_scanout_least_length);
     const std::uint64_t t = c.take(8);
     const std::uint32_t sequence = std::uint32_t(c.take(4));
     const std::uint64_t changed = c.take(8);
@@ -147,7 +142,7 @@ std::string read_scanout(pc_replay& p, cursor& c)
     ++p.scanouts;
     p.palette_changed = (flags & pc_scanout_palette) != 0;
     if (p.palette_changed) {
-        if (c.left < palette_bytes + 2)
+        if (c.left < pc_scanout_palette_length + 2)
             return "scanout " + number(sequence) + "'s palette cut short";
         for (auto& entry : p.palette)
             for (auto& component : entry)
@@ -205,7 +200,7 @@ int pc_replay_next(pc_replay& p, std::string& error)
         return 0;
     std::string what;
     const std::size_t left = p.size - p.at;
-    if (left < 5) {
+    if (left < pc_record_header_length) {
         what = "record header cut short";
     } else {
         cursor header{p.data + p.at, left};
@@ -221,10 +216,10 @@ int pc_replay_next(pc_replay& p, std::string& error)
         if (length > header.left) {
             what = "record of " + number(length) + " bytes, longer than the rest of the file (" + number(header.left) + ")";
         } else if (kind == pc_record_mode) {
-            if (fixed("mode", mode_length))
+            if (fixed("mode", pc_record_mode_length))
                 what = read_mode(p, c);
         } else if (kind == pc_record_dac) {
-            if (fixed("DAC", dac_length)) {
+            if (fixed("DAC", pc_record_dac_length)) {
                 const std::uint64_t t = c.take(8);
                 what = check_time(p, t);
                 if (what.empty()) {
@@ -235,7 +230,7 @@ int pc_replay_next(pc_replay& p, std::string& error)
                 }
             }
         } else if (kind == pc_record_wait) {
-            if (fixed("wait", wait_length)) {
+            if (fixed("wait", pc_record_wait_length)) {
                 const std::uint64_t t = c.take(8);
                 what = check_time(p, t);
                 if (what.empty()) {
@@ -249,7 +244,7 @@ int pc_replay_next(pc_replay& p, std::string& error)
         // A kind this reader does not know is skipped whole, whatever its length.
         if (what.empty()) {
             p.kind = kind;
-            p.at += 5 + std::size_t(length);
+            p.at += pc_record_header_length + std::size_t(length);
             return 1;
         }
     }

@@ -1,5 +1,5 @@
 // pc_recorder.h -- the recording of what the machine showed and did: DAC entries written, BIOS waits,
-// display modes and every changed scanout, in the file format that pc/README.md describes.
+// display modes and every changed scanout, in the file format of pc_recording.h (pc/README.md shows it).
 #pragma once
 
 #include <array>
@@ -7,24 +7,7 @@
 #include <string>
 #include <vector>
 
-using pc_dac_table = std::array<std::array<std::uint8_t, 3>, 256>;
-
-// The format's magic and record kinds.
-constexpr char pc_recording_magic[8] = {'T', 'P', 'C', 'R', 'E', 'C', '0', '1'};
-constexpr std::uint8_t pc_record_mode = 'M';
-constexpr std::uint8_t pc_record_dac = 'P';
-constexpr std::uint8_t pc_record_wait = 'W';
-constexpr std::uint8_t pc_record_scanout = 'S';
-constexpr std::uint8_t pc_scanout_palette = 0x01;   // flags: 768 palette bytes follow
-constexpr std::uint16_t pc_scanout_rows_end = 0xFFFF;
-
-// The format's limits: the recorder stays within them and the reader takes nothing beyond them.
-constexpr std::uint64_t pc_recording_longest_ns = std::uint64_t(1) << 40;   // 1099.5 s of recorded time
-constexpr std::uint64_t pc_recording_largest = std::uint64_t(1) << 31;      // 2 GiB of file
-constexpr std::uint64_t pc_recording_largest_frame = 16u << 20;             // row bytes x height
-
-// Bytes of one pixel in a scanned row: modes of 8 bits or fewer keep one byte a pixel.
-constexpr std::uint32_t pc_bytes_per_pixel(std::uint8_t bpp) { return bpp <= 8 ? 1u : (bpp + 7u) / 8u; }
+#include "pc_recording.h"
 
 struct pc_recorder {
     bool active = false;
@@ -56,16 +39,6 @@ bool pc_recorder_stop(pc_recorder& r);
 // process ignores stay ignored. Called after whatever else sets these signals (the window's start does).
 void pc_recorder_catch_signals(pc_recorder& r);
 
-struct pc_mode_record {
-    std::uint64_t time_ns;
-    bool graphics;
-    std::uint8_t bpp;
-    std::uint16_t width, height;
-    std::uint32_t row_bytes;        // bytes of one scanned row: width x bytes per pixel (0 in text modes)
-    std::uint32_t refresh_mhz;
-    std::uint16_t vbe_mode;
-    std::uint8_t bios_mode;
-};
 void pc_record_mode_change(pc_recorder& r, const pc_mode_record& m);
 void pc_record_dac_write(pc_recorder& r, std::uint64_t time_ns, std::uint8_t index, const std::array<std::uint8_t, 3>& rgb);
 void pc_record_bios_wait(pc_recorder& r, std::uint64_t time_ns, std::uint32_t microseconds);
