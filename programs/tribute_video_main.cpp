@@ -450,19 +450,20 @@ int run(exporter& x)
     const options& o = x.opt;
     video_progress_start(x.progress, x.frames.total);
     x.progress.start = x.started;
-    // GIF and WebP are written by one encoder, whatever --jobs says.
-    const int jobs = o.raw || x.to_gif || !x.encoding.joinable ? 1 : o.jobs > 0 ? o.jobs : video_jobs_default(o.scale);
+    // GIF and WebP are written by one encoder, whatever --jobs says; so is a clip too short to cut.
+    int jobs = o.raw || x.to_gif || !x.encoding.joinable ? 1 : o.jobs > 0 ? o.jobs : video_jobs_default(o.scale);
+    video_parts_plan plan;
+    plan.cuts = video_parts_cuts(x.frames, x.scenes, jobs);
+    const int parts = int(plan.cuts.size()) - 1;
+    jobs = parts < jobs ? parts : jobs;
+    // The threads follow the encoders that can run at once, as the file's bytes do.
     if (!o.raw && !x.to_gif)
         video_encoding_pin_threads(x.encoding, jobs, o.scale);
-    if (jobs == 1)
+    if (jobs <= 1)
         return encode(x, o.out);
 
-    video_parts_plan plan;
     plan.jobs = jobs;
     plan.fps = o.fps;
-    plan.cuts = video_parts_cuts(x.frames, x.scenes, jobs);
-    if (plan.cuts.size() <= 2)
-        return encode(x, o.out);
     // Each part's process encodes with the part encoding; the join writes the output's own.
     const video_encoding output = x.encoding;
     x.encoding = video_part_encoding(output);

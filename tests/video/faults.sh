@@ -78,13 +78,19 @@ if ps -eo args | grep -F "$work/out.d" | grep -v grep >/dev/null; then
     failures=$((failures + 1))
 fi
 
-# gone PID...: true when none of the processes is left (a zombie that no one reaps is gone).
+# gone PID...: true when none of the processes is left (a zombie that no one reaps is gone). Read from
+# /proc, which every Linux has, where ps may not be installed.
 gone() {
     for p in "$@"; do
-        state=$(ps -o stat= -p "$p" 2>/dev/null)
+        state=$(sed 's/.*) //' "/proc/$p/stat" 2>/dev/null | cut -d' ' -f1)
         case "$state" in "" | Z*) ;; *) return 1 ;; esac
     done
     return 0
+}
+# children PID: the processes PID started.
+children() {
+    awk -v parent="$1" '{ sub(/.*\) /, ""); if ($2 == parent) { f = FILENAME; gsub(/[^0-9]/, "", f); print f } }' \
+        /proc/[0-9]*/stat 2>/dev/null
 }
 # An ffmpeg that never reads, with a child of its own: each signal ends the export within a second
 # (one encoder and several), with 128 + the signal, both processes gone, the older output as it was.
@@ -123,7 +129,7 @@ done
 env PATH="$work/bin:$PATH" "$video" --form dos "$work/out.d/h.mp4" 2>"$work/err" &
 pid=$!
 machine=
-for i in $(seq 100); do machine=$(pgrep -P $pid) && break; sleep 0.05; done
+for i in $(seq 100); do machine=$(children $pid) && [ -n "$machine" ] && break; sleep 0.05; done
 before=$(date +%s%N)
 kill -TERM $pid
 wait $pid
