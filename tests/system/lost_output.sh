@@ -16,7 +16,8 @@ wait
 fail=0
 for run in full closed pipe; do
     status=$(cat "$work/$run.status")
-    if [ "$status" -ne 1 ] || ! grep -qx 'cannot write the closing message to standard output' "$work/$run.err"; then
+    # tribute-sdl.exe's lines come through wine with CRLF ends.
+    if [ "$status" -ne 1 ] || ! tr -d '\r' <"$work/$run.err" | grep -qx 'cannot write the closing message to standard output'; then
         echo "standard output $run: status $status, standard error:"
         cat "$work/$run.err"
         fail=1
