@@ -59,6 +59,9 @@ EM_JS(void, js_open, (int width, int height, const std::uint32_t* rgba), {
 EM_JS(void, js_log_origin, (double origin_ms, int again), {
     var timing = Module['timing'];
     if (timing) {
+        // A start again after a stall: when, and how far it moved the origin on.
+        if (again && timing.resyncs)
+            timing.resyncs.push(performance.now(), origin_ms - timing.origin);
         timing.origin = origin_ms;
         timing.restarts += again;
         if (timing.origins)

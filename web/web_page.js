@@ -26,8 +26,9 @@
     };
 
     // The run in progress: its timing log (the clock reading at tick 0, how often the pace started
-    // again after a stall, each origin with the clock reading it took effect at, every present's and
-    // wait's time beside its reference tick, each pause as start, end (null while it lasts) and why)
+    // again after a stall, each origin with the clock reading it took effect at, each start again
+    // after a stall with how far it moved the origin, every present's and wait's time beside its
+    // reference tick, each pause as start, end (null while it lasts) and why)
     // and, once it has ended, its exit status; the page's state (loading, playing, paused, ended or
     // failed), why it is paused (viewer or hidden), the scene now playing and the scale in device
     // pixels. Tests and the benchmark read it.
@@ -204,8 +205,8 @@
         page.status = null;
         page.paused = null;
         page.scene = null;
-        page.timing = {origin: null, restarts: 0, origins: [], presents: [], waits: [], waiting: 0, end: null,
-                       pauses: []};
+        page.timing = {origin: null, restarts: 0, origins: [], resyncs: [], presents: [], waits: [], waiting: 0,
+                       end: null, pauses: []};
         page.runs += 1;
         setState('loading');
         var handle = current = {module: null, wake: null};

@@ -58,7 +58,15 @@ def main():
         start, end = pauses[0][:2]
         during = [t for t in presents + [w[0] for w in waits] if start < t < end]
         check(not during, 'nothing presented and no wait begun in the %.0f ms hidden: %s' % (end - start, during))
-    check(restarts == 0, 'coming back from hidden does not start the pace again (%d times)' % restarts)
+        # The demo's clock stood while hidden: the resume moved the origin on by the time hidden, and no
+        # start again after it made up for a clock that ran on (a busy machine may stall the page for
+        # shorter times).
+        moved = [o - p for (at, o), (_, p) in zip(origins[1:], origins) if end - 1 <= at <= end + 50]
+        caught = [round(shift) for at, shift in zip(log['resyncs'][0::2], log['resyncs'][1::2])
+                  if end <= at <= end + 1000 and shift > (end - start) / 2]
+        check(len(moved) == 1 and abs(moved[0] - (end - start)) < 1 and not caught,
+              'shown again, the clock moved on by the time hidden: %s ms for %.1f ms; starts again after it: %s '
+              '(%d before the stall)' % ([round(m, 1) for m in moved], end - start, caught, restarts))
 
     # Each wait begins once the one before has ended, at its tick on the pace's clock (the origin in
     # effect then, plus the tick) or after it, never before: a pace that runs ahead is at fault. A
@@ -76,7 +84,8 @@ def main():
     raced = sum(1 for (d1, o1), (d2, o2) in zip(late, late[1:])
                 if d1 > RESYNC_MS + STEP_MS and d2 > RESYNC_MS + STEP_MS and o1 == o2)
     worst = max((d for d, _ in late), default=0)
-    check(log['restarts'] >= 1, 'stalled %d ms in view, the pace started again (%d times)' % (STALL_MS, log['restarts']))
+    check(log['restarts'] > restarts, 'stalled %d ms in view, the pace started again (%d times in all)'
+          % (STALL_MS, log['restarts']))
     check(len(steps) >= 20 and not ahead and not raced,
           '%d fade steps since the page was back, the furthest %.1f ms behind its tick; ahead of their ticks: %s; '
           'raced through: %d' % (len(steps), worst, ahead, raced))

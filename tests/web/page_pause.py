@@ -20,7 +20,7 @@ HIDDEN_S = 4
 # Where the pauses fall: presents of the flight (6 to 304) and of the scroller (807 to 2797).
 FLIGHT_PRESENT, SCROLLER_PRESENT = 100, 1500
 SCENE_TOLERANCE = 0.02   # each scene's length against its reference, as the whole run's test holds the scroller
-RUN_TOLERANCE = 0.01     # the whole run against the reference and the pauses
+RUN_TOLERANCE = 0.01     # the whole run against the reference, the pauses and the machine's stalls
 
 check = headless.check
 
@@ -87,7 +87,8 @@ def main():
         ended = browser.wait_for('tribute.status !== null', 200, interval=0.5)
         log = browser.evaluate('(t => ({presents: t.presents, waits: t.waits, origin: t.origin, origins: t.origins,'
                                ' end: t.end,'
-                               ' restarts: t.restarts, pauses: t.pauses, status: tribute.status}))(tribute.timing)')
+                               ' restarts: t.restarts, resyncs: t.resyncs, pauses: t.pauses, status: tribute.status}))'
+                               '(tribute.timing)')
         complaints = browser.complaints()
     finally:
         browser.close()
@@ -105,30 +106,50 @@ def main():
     check(kinds == ['hidden', 'viewer'] and all(end is not None for _, end, _ in pauses),
           'two pauses, one by the viewer and one hidden, both ended: %s' % pauses)
     paused_ms = sum(end - start for start, end, _ in pauses if end is not None)
+    # A busy machine can stall the page past the pace's limit; each start again after such a stall
+    # moves the origin on by the stall, which is the machine's and not the pause's: the lengths below
+    # are counted without them, and they are reported.
+    resyncs = [(log['resyncs'][i], log['resyncs'][i + 1]) for i in range(0, len(log['resyncs']), 2)]
+    origins = [(log['origins'][i], log['origins'][i + 1]) for i in range(0, len(log['origins']), 2)]
     for start, end, why in pauses:
         during = [t for t, _ in presents if end is not None and start < t < end]
         begun = [t for t in waits if end is not None and start < t < end]
         check(not during and not begun, 'the pause by %s lasted %.0f ms with no present (%d) and no wait begun (%d)'
               % (why, (end or start) - start, len(during), len(begun)))
+        if end is None:
+            continue
+        # The demo's clock stood for the pause: its resume moved the origin on by the pause's length, and
+        # no start again right after it made up for a clock that ran on.
+        moved = [o - p for (at, o), (_, p) in zip(origins[1:], origins) if end - 1 <= at <= end + 50]
+        caught = [round(shift) for at, shift in resyncs if end <= at <= end + 1000 and shift > (end - start) / 2]
+        check(len(moved) == 1 and abs(moved[0] - (end - start)) < 1 and not caught,
+              'resumed, the demo\'s clock moved on by the pause: %s ms for %.1f ms; starts again after it: %s'
+              % ([round(m, 1) for m in moved], end - start, caught))
+
+    def stalls(after, until):
+        return sum(shift for at, shift in resyncs if after < at <= until)
     if len(presents) > starts[-1][1]:
         bounds = starts + [('the end', None)]
         for (name, first), (_, after) in zip(bounds, bounds[1:]):
             begin = presents[first]
             finish = (log['end'], end_tick) if after is None else presents[after]
             stood = sum(end - start for start, end, _ in pauses if end is not None and begin[0] < start < finish[0])
+            stalled = stalls(begin[0], finish[0])
             reference = (finish[1] - begin[1]) / TICKS_PER_MS
-            measured = finish[0] - begin[0] - stood
+            measured = finish[0] - begin[0] - stood - stalled
             check(abs(measured - reference) <= SCENE_TOLERANCE * reference,
-                  '%s lasts %.0f ms%s against its reference %.0f ms (%+.2f %%)'
-                  % (name, measured, ' besides its pause of %.0f ms' % stood if stood else '', reference,
+                  '%s lasts %.0f ms%s%s against its reference %.0f ms (%+.2f %%)'
+                  % (name, measured, ' besides its pause of %.0f ms' % stood if stood else '',
+                     ' and %.0f ms of stalls' % stalled if stalled else '', reference,
                      100 * (measured - reference) / reference))
     # The run's own start: the first origin (each resume and each fresh start logs the origin it moved to).
     origin = log['origins'][1] if log['origins'] else log['origin']
-    whole = log['end'] - origin - paused_ms if log['end'] else 0
+    stalled = stalls(origin, log['end'] or origin)
+    whole = log['end'] - origin - paused_ms - stalled if log['end'] else 0
     check(abs(whole - total_ms) <= RUN_TOLERANCE * total_ms,
-          'the whole run lasts %.2f s besides its pauses of %.2f s, against %.2f s of reference (%+.2f %%); '
-          'the pace started again after a stall %d times' % (whole / 1000, paused_ms / 1000, total_ms / 1000,
-                                                              100 * (whole - total_ms) / total_ms, log['restarts']))
+          'the whole run lasts %.2f s besides its pauses of %.2f s and %d stalls of %.2f s, against %.2f s of '
+          'reference (%+.2f %%)' % (whole / 1000, paused_ms / 1000, len(resyncs), stalled / 1000, total_ms / 1000,
+                                   100 * (whole - total_ms) / total_ms))
     return headless.verdict()
 
 

@@ -170,6 +170,7 @@ def main():
                         check(fit(browser, 1) == rect, 'the lit screen is back at scale 1 after the shot at twice the size')
             time.sleep(0.05)
         log = browser.evaluate('(t => ({presents: t.presents, waits: t.waits, origin: t.origin, end: t.end,'
+                               ' resyncs: t.resyncs,'
                                ' status: tribute.status, message: document.getElementById("message").textContent,'
                                ' again: !document.getElementById("again").hidden,'
                                ' notice: document.getElementById("notice").hidden, state: tribute.state}))(tribute.timing)')
@@ -249,11 +250,16 @@ def main():
 
     if len(presents) == present_total:
         first, after = scenes['scroller'], scenes['picture']
-        measured = presents[after][0] - presents[first][0]
+        # Without the starts again after stalls of a busy machine (each moves the origin on by its
+        # stall), which are reported.
+        stalls = [shift for at, shift in zip(log['resyncs'][0::2], log['resyncs'][1::2])
+                  if presents[first][0] < at <= presents[after][0]]
+        measured = presents[after][0] - presents[first][0] - sum(stalls)
         wanted = (presents[after][1] - presents[first][1]) / TICKS_PER_MS
         check(abs(measured - wanted) <= 0.02 * wanted,
-              'the scroller (presents %d to %d) lasts %.0f ms against its reference %.0f ms (%.2f %%)'
-              % (first, after - 1, measured, wanted, 100 * (measured - wanted) / wanted))
+              'the scroller (presents %d to %d) lasts %.0f ms%s against its reference %.0f ms (%.2f %%)'
+              % (first, after - 1, measured, ' besides %d stalls of %.0f ms' % (len(stalls), sum(stalls))
+                 if stalls else '', wanted, 100 * (measured - wanted) / wanted))
         late = sorted(t - log['origin'] - ticks / TICKS_PER_MS for t, ticks in presents)
         print('present lateness: median %.1f ms, 95th percentile %.1f ms, largest %.1f ms'
               % (late[len(late) // 2], late[len(late) * 95 // 100], late[-1]))
