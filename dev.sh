@@ -10,11 +10,13 @@ repo=$PWD
 usage() {
     cat <<'EOF'
 usage: ./dev.sh COMMAND, from any folder
-  run [sdl|pc|dos|boot|web]  installs what that program needs, builds build/release and runs the demo in a
+  run [sdl|pc|dos|boot|web|win]
+                             installs what that program needs, builds build/release and runs the demo in a
                              window: tribute-sdl (default), tribute-pc (the simulated PC), tribute.exe in
                              DOSBox, or the boot disk build/release/boot/tribute.img in QEMU; web serves
                              build/release/web/ (tribute-web's page) on 127.0.0.1, port 8000 or
-                             TRIBUTE_WEB_PORT. With no display it refuses (status 1) and says what to do.
+                             TRIBUTE_WEB_PORT; win runs build/release/win/tribute-sdl.exe under wine.
+                             With no display it refuses (status 1) and says what to do.
   video [ARGS]               installs what it needs, builds build/release/tribute-video and runs it with
                              ARGS in the folder dev.sh was run from: the demo as a video file there
                              (default demo.mp4), e.g. ./dev.sh video --lossless demo.mkv
@@ -35,11 +37,13 @@ refuse() {
 }
 
 # Debian packages: what every build needs, what tribute.exe and DOSBox add, what the boot disk in QEMU
-# adds, what tribute-web adds, and what the tests add.
+# adds, what tribute-web adds, what tribute-sdl.exe for Windows adds (and its SDL's source packages,
+# which dpkg-source unpacks), and what the tests add.
 build_packages="g++ cmake ninja-build pkg-config libsdl1.2-compat-dev zlib1g-dev libgif-dev"
 dos_packages="nasm g++-multilib dosbox"
 boot_packages="qemu-system-x86 qemu-system-gui python3"
 web_packages="emscripten python3"
+win_packages="g++-mingw-w64-x86-64-win32 wine wine64 dpkg-dev evilwm"
 release_packages="ffmpeg zip dpkg-dev"
 test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool
 imagemagick ffmpeg valgrind chromium unzip lintian debootstrap"
@@ -114,6 +118,10 @@ run)
     dos) need_display dos; install_missing $build_packages $dos_packages; switch=-DTRIBUTE_DOS=ON ;;
     boot) install_missing $build_packages $dos_packages $boot_packages; switch=-DTRIBUTE_DOS=ON ;;
     web) install_missing $build_packages $web_packages; switch=-DTRIBUTE_WEB=ON ;;
+    win)
+        need_display win; install_missing $build_packages $win_packages; sh win/fetch_sdl.sh
+        switch=-DTRIBUTE_WIN=ON
+        ;;
     *) refuse "no program named $variant" ;;
     esac
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF $switch
@@ -144,6 +152,13 @@ run)
         echo "tribute-web: http://127.0.0.1:$port/ (Ctrl+C stops the server)"
         exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/release/web
         ;;
+    win)
+        # A wine prefix of the build's own, so that the user's is left as it is; no prompt to
+        # install .NET or Gecko, which the program does not use.
+        cmake --build build/release --target tribute_win
+        export WINEPREFIX="$PWD/build/release/wine-prefix" WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+        exec wine build/release/win/tribute-sdl.exe
+        ;;
     esac
     ;;
 video)
@@ -157,7 +172,8 @@ video)
     ;;
 test)
     [ $# -le 1 ] || refuse "test takes no arguments"
-    install_missing $build_packages $dos_packages $boot_packages $web_packages $release_packages $test_packages
+    install_missing $build_packages $dos_packages $boot_packages $web_packages $win_packages $release_packages $test_packages
+    sh win/fetch_sdl.sh
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON
     cmake --build build/test
     ctest --test-dir build/test --output-on-failure -j "$jobs"
@@ -167,9 +183,10 @@ test)
     # do not change under them: the DOSBox runs and the DOS build's check (tribute.exe is built for
     # DOS either way), the QEMU runs of the boot disk, the X-window screenshots and timings, the
     # generator comparisons, the test of tribute-pc's recorded video (pc.video; the video export's own
-    # tests run), the release's packaging tests, and dev.sh's answers and the fresh clone's build (build.*).
-    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.|^build\.'
-    cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF
+    # tests run), the release's packaging tests, dev.sh's answers and the fresh clone's build (build.*),
+    # and tribute-sdl.exe under wine (win.*, built by mingw-w64 either way).
+    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.|^build\.|^win\.'
+    cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF -DTRIBUTE_WIN=OFF
     cmake --build build/sanitize
     echo "Under the sanitizers, these tests are left out:" \
         $(ctest --test-dir build/sanitize -N -R "$left_out" | sed -n 's/^ *Test *#[0-9]*: //p')

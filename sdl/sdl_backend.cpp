@@ -34,16 +34,6 @@ int init_video()
     return 0;
 }
 
-// SDL falls back to a driver that shows nothing when no display answers; only a driver the user
-// asked for by name may be one of those.
-bool shows_nothing_unasked(const char* driver)
-{
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (asked != nullptr && asked[0] != '\0')
-        return false;
-    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
-}
-
 }  // namespace
 
 bool sdl_surface_is_direct(const SDL_Surface* s)
@@ -78,9 +68,9 @@ int vid_detect()
     vid_set_texts("wrapper", vendor, "www.libsdl.org/", driver);
     std::memcpy(vid_info.signature, "SDL", 4);
     vid_info.memory_kb = info ? info->video_mem : 0;
-    if (shows_nothing_unasked(driver)) {
-        std::printf("Unable to init SDL: no display found (SDL chose its \"%s\" driver, which shows nothing); "
-                    "SDL_VIDEODRIVER=dummy runs without a display\n", driver);
+    char why[96];
+    if (sdl_display_missing(driver, why, sizeof why)) {
+        std::printf("Unable to init SDL: no display found (%s); SDL_VIDEODRIVER=dummy runs without a display\n", why);
         vid_free_texts();
         SDL_Quit();
         return 1;

@@ -2,6 +2,7 @@
 // work are declared in vesa/vbe_interface.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vbe_interface.h"
@@ -25,3 +26,8 @@ extern sdl_state sdl_screen;
 // sdl_copy_rows, row by row at the surface's pitch, under a lock.
 bool sdl_surface_is_direct(const SDL_Surface* surface);
 void sdl_copy_rows(const std::uint8_t* from, SDL_Surface* to);
+
+// Whether SDL started on no display that shows the window, with the cause in why; a driver the user
+// asked for by name (SDL_VIDEODRIVER) always counts as shown. The probe fails then, as with no SDL.
+// The platform's own check: sdl_display.cpp (SDL's fallback drivers), sdl_display_windows.cpp.
+bool sdl_display_missing(const char* driver, char* why, std::size_t size);

@@ -1,13 +1,12 @@
 // sdl_pacing.cpp -- the paced back-end: deadlines on the reference timeline, sleeps to them on the
-// monotonic clock, and the palette handed to SDL once per wait or present.
+// platform's clock (sdl_clock.cpp, sdl_clock_windows.cpp), and the palette handed to SDL once per
+// wait or present.
 #include "sdl_pacing.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include "sdl_stop.h"
 
@@ -22,22 +21,6 @@ constexpr std::int64_t longest_sleep_ns = 20000000;
 // a long hang): the pace goes on from where it is instead of racing through what it missed.
 constexpr std::int64_t longest_catch_up_ns = 250000000;
 constexpr std::int64_t ns_per_s = 1000000000;
-
-std::int64_t monotonic_now_ns()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * ns_per_s + ts.tv_nsec;
-}
-
-void monotonic_sleep_until(std::int64_t t_ns)
-{
-    timespec ts{};
-    ts.tv_sec = time_t(t_ns / ns_per_s);
-    ts.tv_nsec = long(t_ns % ns_per_s);
-    // A signal ends the sleep early (EINTR); the caller looks at the stop request and sleeps on.
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-}
 
 // Sleeps to the tick in slices, ending the run at once when a stop is asked. A stall before the sleep
 // or within one moves the timeline's start on by its length, so what was left of the wait still comes.
@@ -80,8 +63,6 @@ void hand_over_palette(SDL_Surface* surface)
 }
 
 }  // namespace
-
-sdl_clock sdl_pacing_clock = {monotonic_now_ns, monotonic_sleep_until};
 
 bool sdl_pacing_from_text(const char* value, sdl_pacing_mode& mode, std::string& error)
 {

@@ -1,11 +1,11 @@
-// sdl_stop.cpp -- SIGINT, SIGTERM and the window's close end the run: the display given back, one line, the status.
+// sdl_stop.cpp -- a stop the platform caught (sdl_stop_signals.cpp, sdl_stop_windows.cpp) or the
+// window's close ends the run: the display given back, one line, the status.
 #include "sdl_stop.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 
 #include "sdl_backend.h"
 #include "vid.h"
@@ -16,24 +16,7 @@ namespace {
 
 bool window_closed = false;
 
-void note_signal(int number) { sdl_stop_signal = number; }
-
 }  // namespace
-
-void sdl_catch_stop_signals()
-{
-    struct sigaction action{};
-    action.sa_handler = note_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;   // no SA_RESTART: a sleep ends when the signal comes
-    for (int number : {SIGINT, SIGTERM}) {
-        // A shell starts a background job with SIGINT ignored, so that Ctrl+C is not for it: it stays so.
-        struct sigaction before{};
-        if (sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
-            continue;
-        sigaction(number, &action, nullptr);
-    }
-}
 
 bool sdl_stop_asked()
 {
@@ -58,6 +41,6 @@ void sdl_stop_if_asked()
         std::fprintf(stderr, "tribute-sdl: the window was closed\n");
         std::exit(0);
     }
-    std::fprintf(stderr, "tribute-sdl: stopped by %s\n", number == SIGINT ? "SIGINT" : "SIGTERM");
-    std::exit(128 + number);
+    std::fprintf(stderr, "tribute-sdl: stopped by %s\n", sdl_stop_name(number));
+    std::exit(sdl_stop_status(number));
 }

@@ -1,4 +1,5 @@
-// sdl_stop.h -- what ends tribute-sdl before the demo does: SIGINT, SIGTERM and the window's close.
+// sdl_stop.h -- what ends tribute-sdl before the demo does: SIGINT and SIGTERM (on Windows the
+// console's Ctrl+C, Ctrl+Break and close) and the window's close.
 #pragma once
 
 #include <csignal>
@@ -8,12 +9,17 @@ extern volatile std::sig_atomic_t sdl_stop_signal;
 
 // Catches SIGINT and SIGTERM into sdl_stop_signal, without restarting the sleep they interrupt; a
 // signal the process was started with ignored stays ignored. tribute-sdl calls it before SDL starts,
-// so that SDL leaves the two signals to it.
+// so that SDL leaves the two signals to it. On Windows it catches the console's events into
+// sdl_stop_signal instead.
 void sdl_catch_stop_signals();
+// The name of the stop sdl_stop_signal holds, for the closing line ("SIGINT", "Ctrl+C"), and the
+// status the process ends with after it (128 + the signal's number; 130 for the console's events).
+const char* sdl_stop_name(int number);
+int sdl_stop_status(int number);
 
 // Whether a signal or the window's close asks the run to end; reads SDL's pending events.
 bool sdl_stop_asked();
-// When a stop was asked: gives the display back and ends the process, with 128 + the signal's
-// number after a signal and 0 after the window was closed, each with one line on standard error.
+// When a stop was asked: gives the display back and ends the process, with sdl_stop_status after a
+// signal and 0 after the window was closed, each with one line on standard error.
 // The demo has no way out of its scenes, so the process ends here, as gfx_init's failures do.
 void sdl_stop_if_asked();
