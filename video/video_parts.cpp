@@ -131,11 +131,11 @@ std::vector<std::int64_t> video_parts_cuts(const video_frames& f, const std::vec
     std::vector<std::int64_t> cuts = {0};
     const std::int64_t reach = total / parts / 4;
     for (std::int64_t i = 1; i < parts; ++i) {
-        std::int64_t cut = i * total / parts;
-        std::int64_t best = reach + 1;
+        const std::int64_t even = i * total / parts;
+        std::int64_t cut = even, best = reach + 1;
         for (const std::int64_t s : starts)
-            if (std::llabs(s - cut) < best && s > cuts.back() && s < total) {
-                best = std::llabs(s - cut);
+            if (std::llabs(s - even) < best && s > cuts.back() && s < total) {
+                best = std::llabs(s - even);
                 cut = s;
             }
         if (cut > cuts.back() && cut < total)

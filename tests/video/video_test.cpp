@@ -9,6 +9,7 @@
 
 #include "video_convert.h"
 #include "video_frames.h"
+#include "video_parts.h"
 #include "video_progress.h"
 
 namespace {
@@ -238,6 +239,36 @@ TEST(VideoProgress, TheLineFitsTheTerminalLeavingItsLastColumn)
         EXPECT_EQ(line.find('\n'), std::string::npos);
         if (r.columns >= 43)
             EXPECT_NE(line.find("1234/6093 frames  0:12 elapsed  0:47 left"), std::string::npos) << line;
+    }
+}
+
+TEST(VideoParts, CutsEvenlyOrAtANearbySceneStartTwoPartsAJob)
+{
+    // 1000 ticks a frame at 70 fps: a scene starting at tick 180000 starts at frame 180.
+    struct row {
+        std::int64_t frames;
+        int jobs;
+        std::vector<std::int64_t> scene_frames;
+        std::vector<std::int64_t> cuts;
+    };
+    const row rows[] = {
+        {700, 2, {}, {0, 175, 350, 525, 700}},
+        // A quarter of a part (43 frames) reaches 180 and 520, not 400.
+        {700, 2, {180, 400, 520}, {0, 180, 350, 520, 700}},
+        // The nearest of two scene starts within reach.
+        {700, 2, {150, 190}, {0, 190, 350, 525, 700}},
+        // At least a second a part; one part when the clip is shorter.
+        {100, 8, {}, {0, 100}},
+        {50, 8, {}, {0, 50}},
+        {1000, 8, {}, {0, 71, 142, 214, 285, 357, 428, 500, 571, 642, 714, 785, 857, 928, 1000}},
+    };
+    for (const row& r : rows) {
+        video_frames f;
+        video_frames_start(f, 70, {{0, r.frames * 1000}});
+        std::vector<video_scene_start> scenes;
+        for (const std::int64_t s : r.scene_frames)
+            scenes.push_back({"scene", s * 1000});
+        EXPECT_EQ(video_parts_cuts(f, scenes, r.jobs), r.cuts) << r.frames << " frames, " << r.jobs << " jobs";
     }
 }
 
