@@ -261,6 +261,12 @@ bool video_output_claim(video_output& o, const std::string& path, std::string& e
         error = "cannot write " + path + ": it is a directory";
         return false;
     }
+    // The finished file is renamed onto the name: a device or a pipe there would be replaced by it
+    // (as root, /dev/null itself). A symlink is replaced, its target left alone.
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        error = "cannot write " + path + ": it is a device or a pipe, not a file";
+        return false;
+    }
     char folder[PATH_MAX];
     if (::realpath(folder_of(path).c_str(), folder) == nullptr) {
         error = "cannot write " + path + ": " + std::strerror(errno);

@@ -43,6 +43,14 @@ expect "output is a folder" 1 "it is a directory" "$video" $clip "$work/out.d/b.
 no_leftovers "output is a folder" b.mp4
 rmdir "$work/out.d/b.mp4"
 expect "not writable" 1 "cannot write /proc/a.mp4" "$video" $clip /proc/a.mp4
+# A device or a pipe under the name is refused, never renamed over (a FIFO stands in for /dev/null).
+mkfifo "$work/out.d/fifo.mp4" "$work/out.d/fifo.raw"
+expect "output is a pipe" 1 "it is a device or a pipe, not a file" "$video" $clip "$work/out.d/fifo.mp4"
+expect "raw output is a pipe" 1 "it is a device or a pipe, not a file" "$video" $clip --raw "$work/out.d/fifo.raw"
+for f in fifo.mp4 fifo.raw; do
+    if [ -p "$work/out.d/$f" ]; then echo "ok   $f still a pipe"; else echo "FAIL $f replaced"; failures=$((failures + 1)); fi
+done
+rm "$work/out.d/fifo.mp4" "$work/out.d/fifo.raw"
 
 # An ffmpeg that reads a little, complains and fails; the output there before stays as it was.
 mkdir "$work/bin"
