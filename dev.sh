@@ -195,12 +195,14 @@ test)
     ;;
 release)
     [ $# -le 1 ] || refuse "release takes no arguments"
-    install_missing $build_packages $dos_packages $web_packages $release_packages
-    # The commit's date stands for every timestamp; the build's paths stay out of the binaries.
+    install_missing $build_packages $dos_packages $web_packages $win_packages $release_packages
+    sh win/fetch_sdl.sh
+    # The commit's date stands for every timestamp (binutils writes it into the Windows programs too);
+    # the build's paths stay out of the binaries.
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
     export SOURCE_DATE_EPOCH
     cmake -S . -B build/dist -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF \
-        -DTRIBUTE_DOS=ON -DTRIBUTE_WEB=ON -DTRIBUTE_REPRODUCIBLE=ON
+        -DTRIBUTE_DOS=ON -DTRIBUTE_WEB=ON -DTRIBUTE_WIN=ON -DTRIBUTE_REPRODUCIBLE=ON
     cmake --build build/dist
     exec sh release/make_dist.sh build/dist dist
     ;;
