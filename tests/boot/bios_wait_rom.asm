@@ -6,19 +6,15 @@ bits 16
 cpu 8086
 org 0
 
-        db 55h, 0AAh
-        db 1                                    ; 512 bytes
+%include "option_rom.inc"
+
+        rom_header
         ; The BIOS calls here (far) once while it starts: int 15h is put through this ROM.
         push ds
         push ax
         xor ax, ax
         mov ds, ax
-        mov ax, [15h * 4]
-        mov [cs:old_int15], ax
-        mov ax, [15h * 4 + 2]
-        mov [cs:old_int15 + 2], ax
-        mov word [15h * 4], int15_handler
-        mov [15h * 4 + 2], cs
+        hook_vector 15h, int15_handler, old_int15
         pop ax
         pop ds
         retf

@@ -8,22 +8,18 @@ bits 16
 cpu 386
 org 0
 
+%include "option_rom.inc"
+
 heads           equ 256
 sectors         equ 63
 
-        db 55h, 0AAh
-        db 1                                    ; 512 bytes
+        rom_header
         ; The BIOS calls here (far) once while it starts: int 13h is put through this ROM.
         push ds
         push ax
         xor ax, ax
         mov ds, ax
-        mov ax, [13h * 4]
-        mov [cs:old_int13], ax
-        mov ax, [13h * 4 + 2]
-        mov [cs:old_int13 + 2], ax
-        mov word [13h * 4], int13_handler
-        mov [13h * 4 + 2], cs
+        hook_vector 13h, int13_handler, old_int13
         pop ax
         pop ds
         retf

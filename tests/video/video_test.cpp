@@ -237,8 +237,9 @@ TEST(VideoProgress, TheLineFitsTheTerminalLeavingItsLastColumn)
         EXPECT_EQ(line.find("scroller") != std::string::npos, r.scene) << r.columns << ": " << line;
         EXPECT_EQ(line.find("[#") != std::string::npos, r.bar) << r.columns << ": " << line;
         EXPECT_EQ(line.find('\n'), std::string::npos);
-        if (r.columns >= 43)
+        if (r.columns >= 43) {
             EXPECT_NE(line.find("1234/6093 frames  0:12 elapsed  0:47 left"), std::string::npos) << line;
+        }
     }
 }
 
