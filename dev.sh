@@ -45,7 +45,7 @@ boot_packages="qemu-system-x86 qemu-system-gui python3"
 web_packages="emscripten python3"
 win_packages="g++-mingw-w64-x86-64-win32 wine wine64 dpkg-dev evilwm"
 release_packages="ffmpeg zip dpkg-dev"
-test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool
+test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool libx11-dev
 imagemagick ffmpeg valgrind chromium unzip lintian debootstrap"
 
 # install_missing PACKAGE... -- installs those not installed yet (as root), or prints the line to do it.
@@ -185,7 +185,7 @@ test)
     # generator comparisons, the test of tribute-pc's recorded video (pc.video; the video export's own
     # tests run), the release's packaging tests, dev.sh's answers and the fresh clone's build (build.*),
     # and tribute-sdl.exe under wine (win.*, built by mingw-w64 either way).
-    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.|^build\.|^win\.'
+    left_out='window_card|window_timeline|window_expose|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.|^build\.|^win\.'
     cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF -DTRIBUTE_WIN=OFF
     cmake --build build/sanitize
     echo "Under the sanitizers, these tests are left out:" \

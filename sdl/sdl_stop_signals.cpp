@@ -6,7 +6,7 @@
 
 namespace {
 
-void note_signal(int number) { sdl_stop_signal = number; }
+void note_signal(int number) { sdl_stop_signal.store(number); }
 
 }  // namespace
 
