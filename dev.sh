@@ -43,15 +43,16 @@ build_packages="g++ cmake ninja-build pkg-config libsdl1.2-compat-dev zlib1g-dev
 dos_packages="nasm g++-multilib dosbox"
 boot_packages="qemu-system-x86 qemu-system-gui python3"
 web_packages="emscripten python3"
-win_packages="g++-mingw-w64-x86-64-win32 wine wine64 dpkg-dev evilwm"
+win_packages="g++-mingw-w64-x86-64-win32 wine wine64 dpkg-dev"
 release_packages="ffmpeg zip dpkg-dev"
-test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool
+test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool evilwm
 imagemagick ffmpeg valgrind chromium unzip lintian debootstrap"
 
 # install_missing PACKAGE... -- installs those not installed yet (as root), or prints the line to do it.
 install_missing() {
     missing=
     for p in "$@"; do
+        case " $missing " in *" $p "*) continue ;; esac
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0
@@ -72,7 +73,20 @@ install_missing() {
 # With no display and no driver asked for, SDL would pick one that shows nothing: the run would go
 # by unseen. Says so and what to do instead.
 need_display() {
-    [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${SDL_VIDEODRIVER:-}" ] && return 0
+    [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] && return 0
+    if [ "$1" = boot ]; then
+        # QEMU's window is not SDL's to do without: the headless run is QEMU's own.
+        cat >&2 <<EOF
+No display: neither DISPLAY nor WAYLAND_DISPLAY is set, so QEMU's window could not be seen.
+Build the boot disk and boot it headless instead (COM1, with the closing message, on this terminal):
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/release --target tribute_boot
+  qemu-system-i386 -accel tcg -vga std,retrace=precise -display none -snapshot -drive file=build/release/boot/tribute.img,format=raw -serial stdio -device isa-debug-exit,iobase=0xf4,iosize=0x04
+or export the demo as a video file:
+  ./dev.sh video
+EOF
+        exit 1
+    fi
+    [ -n "${SDL_VIDEODRIVER:-}" ] && return 0
     cat >&2 <<EOF
 No display: neither DISPLAY nor WAYLAND_DISPLAY is set, so the demo's window could not be seen.
 Run it headless instead (nothing is shown; the closing message and the exit status still come):
@@ -116,7 +130,7 @@ run)
     case $variant in
     sdl | pc) need_display "$variant"; install_missing $build_packages; switch= ;;
     dos) need_display dos; install_missing $build_packages $dos_packages; switch=-DTRIBUTE_DOS=ON ;;
-    boot) install_missing $build_packages $dos_packages $boot_packages; switch=-DTRIBUTE_DOS=ON ;;
+    boot) need_display boot; install_missing $build_packages $dos_packages $boot_packages; switch=-DTRIBUTE_DOS=ON ;;
     web) install_missing $build_packages $web_packages; switch=-DTRIBUTE_WEB=ON ;;
     win)
         need_display win; install_missing $build_packages $win_packages; sh win/fetch_sdl.sh

@@ -43,6 +43,7 @@ check 1 err "SDL_VIDEODRIVER=dummy ./dev.sh run sdl" run
 check 1 err "SDL_VIDEODRIVER=dummy ./dev.sh run pc" run pc
 check 1 err "./dev.sh video" run dos
 check 1 err "SDL_VIDEODRIVER=dummy ./dev.sh run win" run win
+check 1 err "retrace=precise -display none" run boot
 
 [ "$failures" -eq 0 ] || exit 1
 echo "dev.sh answered every case"
