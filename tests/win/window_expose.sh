@@ -1,15 +1,15 @@
 #!/bin/sh
-# window_expose.sh EXE HELPER DEMO-FRAMES -- tribute-sdl.exe under wine, in a prefix of this test's
-# own, with SDL's Direct3D renderer and then its software one: in the first three holds the window is
+# window_expose.sh PREFIX EXE HELPER DEMO-FRAMES -- tribute-sdl.exe under wine, in a copy of the
+# prefix of its own, with SDL's Direct3D renderer and then its software one: in the first three holds the window is
 # covered by another window and uncovered, unmapped and mapped, and minimized and restored (evilwm has
 # no minimize: it hides the window on another desktop and back), and each time it shows the recording
 # back-end's frame of that hold again within 100 ms (tests/system/window_expose.cpp times it).
 set -u
-exe=$1
-helper=$2
-demo_frames=$3
+made_prefix=$1
+exe=$2
+helper=$3
+demo_frames=$4
 work=$(mktemp -d)
-WINEPREFIX=$work/prefix
 . "$(dirname "$0")/win_session.sh"
 trap 'kill -KILL $demo 2>/dev/null; win_cleanup' EXIT
 demo=
@@ -17,8 +17,7 @@ demo=
 mkdir "$work/holds"
 "$demo_frames" --holds "$work/holds" >/dev/null || exit 1
 for k in 0 1 2; do convert "$work/holds/hold-$k.png" "rgb:$work/hold-$k.rgb" || exit 1; done
-env -u DISPLAY wineboot -i >"$work/wineboot.log" 2>&1 || { echo "wineboot failed:"; cat "$work/wineboot.log"; exit 1; }
-wineserver -w
+win_own_prefix "$made_prefix" || exit 1
 win_start_display || exit 1
 
 failed=0
