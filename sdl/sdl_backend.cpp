@@ -27,6 +27,7 @@ namespace {
 
 int init_video()
 {
+    sdl_scale_window_for_display();
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::printf("Unable to init SDL: %s\n", SDL_GetError());
         return -1;

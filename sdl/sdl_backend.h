@@ -38,3 +38,7 @@ void sdl_copy_rows(const std::uint8_t* from, SDL_Surface* to);
 // asked for by name (SDL_VIDEODRIVER) always counts as shown. The probe fails then, as with no SDL.
 // The platform's own check: sdl_display.cpp (SDL's fallback drivers), sdl_display_windows.cpp.
 bool sdl_display_missing(const char* driver, char* why, std::size_t size);
+// Before SDL starts: on a scaled display (Windows, where the program declares itself aware of each
+// display's scale), asks the SDL 1.2 layer to enlarge the window by sdl_window_scale (sdl_desktop.h),
+// sharp, unless the user set SDL12COMPAT_WINDOW_SCALING. On Linux the scale is the user's to set.
+void sdl_scale_window_for_display();

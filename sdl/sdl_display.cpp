@@ -15,3 +15,6 @@ bool sdl_display_missing(const char* driver, char* why, std::size_t size)
     std::snprintf(why, size, "SDL chose its \"%s\" driver, which shows nothing", driver);
     return true;
 }
+
+// The desktop's scale is not known to SDL 1.2 programs here; SDL12COMPAT_WINDOW_SCALING is the user's.
+void sdl_scale_window_for_display() {}

@@ -34,6 +34,8 @@ bool sdl_stop_asked()
     return window_closed;
 }
 
+bool sdl_stopped() { return sdl_stop_signal.load() != 0 || window_closed; }
+
 void sdl_stop_if_asked()
 {
     if (!sdl_stop_asked())

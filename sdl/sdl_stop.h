@@ -23,6 +23,13 @@ int sdl_stop_status(int number);
 
 // Whether a signal or the window's close asks the run to end; reads SDL's pending events.
 bool sdl_stop_asked();
+// Whether a stop was asked so far, without reading events: the user ended the run.
+bool sdl_stopped();
+
+// Called first in main. On Windows, a console opened for the program alone (a double-click on it)
+// closes with it: there it asks for a key at exit, after the closing message or a failure's words, so
+// that they can be read (sdl_console_waits, sdl_desktop.h). Nothing elsewhere.
+void sdl_hold_own_console();
 // When a stop was asked: gives the display back and ends the process, with sdl_stop_status after a
 // signal and 0 after the window was closed, each with one line on standard error.
 // The demo has no way out of its scenes, so the process ends here, as gfx_init's failures do.

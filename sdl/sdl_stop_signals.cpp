@@ -28,3 +28,6 @@ void sdl_catch_stop_signals()
 const char* sdl_stop_name(int number) { return number == SIGINT ? "SIGINT" : "SIGTERM"; }
 
 int sdl_stop_status(int number) { return 128 + number; }
+
+// A terminal outlives the programs it runs: nothing to hold.
+void sdl_hold_own_console() {}

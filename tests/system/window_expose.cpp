@@ -3,7 +3,7 @@
 // unmaps and maps it again (unmap), or has the window manager minimize and then restore it (minimize;
 // a window manager with no minimize, as evilwm, hides it by switching to its next virtual desktop and
 // back, which unmaps and maps it the same way), and reads the window's pixels back until they equal
-// the picture again.
+// the picture again; or only waits for the picture (show).
 // Usage: window_expose WINDOW-ID PICTURE.rgb ACTION BOUND-MS
 //   PICTURE.rgb: the window's size in 8-bit R, G, B triples, row by row (ImageMagick's rgb: format).
 // Prints how long each step took; status 0 when the picture came back within BOUND-MS, 1 when it did
@@ -120,7 +120,7 @@ bool until_viewable(const target& t, bool wanted, double limit_ms)
 int main(int argc, char** argv)
 {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: window_expose WINDOW-ID PICTURE.rgb cover|unmap|minimize BOUND-MS\n");
+        std::fprintf(stderr, "usage: window_expose WINDOW-ID PICTURE.rgb show|cover|unmap|minimize BOUND-MS\n");
         return 2;
     }
     const std::string action = argv[3];
@@ -147,7 +147,7 @@ int main(int argc, char** argv)
                      t.picture.size(), t.width, t.height);
         return 2;
     }
-    if (action != "cover" && action != "unmap" && action != "minimize") {
+    if (action != "show" && action != "cover" && action != "unmap" && action != "minimize") {
         std::fprintf(stderr, "window_expose: unknown action %s\n", action.c_str());
         return 2;
     }
@@ -156,6 +156,10 @@ int main(int argc, char** argv)
     if (until_picture(t, 30000) < 0) {
         std::printf("%s: the window never showed the picture\n", action.c_str());
         return 1;
+    }
+    if (action == "show") {
+        std::printf("show: the %d x %d window shows the picture\n", t.width, t.height);
+        return 0;
     }
 
     Window cover = 0;

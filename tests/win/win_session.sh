@@ -17,14 +17,15 @@ win_own_prefix() {
     export WINEPREFIX="$work/prefix"
 }
 
-# win_start_display -- Xvfb on the first display number not taken from a start point of this
-# process's own, then evilwm on it; DISPLAY names it.
+# win_start_display [WIDTHxHEIGHT] -- Xvfb (1024x768 unless given) on the first display number not
+# taken from a start point of this process's own, then evilwm on it; DISPLAY names it.
 win_start_display() {
+    size=${1:-1024x768}
     n=$(( 200 + $$ % 500 ))
     for attempt in $(seq 20); do
         n=$(( n + 1 ))
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
         xvfb=$!
         for i in $(seq 50); do
             DISPLAY=:$n xdpyinfo >/dev/null 2>&1 && break
