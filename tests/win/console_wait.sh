@@ -18,7 +18,7 @@ failed=0
 # console_window -- the console window wineconsole opened for the program (its title is the program's path).
 console_window() {
     for i in $(seq 200); do
-        w=$(xdotool search --class '^conhost.exe$' 2>/dev/null | head -n 1)
+        w=$(xdotool search --name 'tribute-sdl\.exe$' 2>/dev/null | head -n 1)
         [ -n "$w" ] && { echo "$w"; return 0; }
         sleep 0.1
     done
