@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx.h"
 #include "video_convert.h"
 #include "video_encoder.h"
 #include "video_frames.h"
@@ -245,7 +246,10 @@ struct exporter {
     }
 
     // A part's process has sent its last frame: the rest of the run is of no use to it, so it finishes
-    // its file and ends here rather than running the demo to its end.
+    // its file and ends here rather than running the demo to its end. It ends by _exit from inside a
+    // present (the present feeds the sink that calls this): the demo has no way out of its scenes but
+    // to play them all, and _exit runs no exit handler and no static destructor, which belong to the
+    // process that forked this one (whose standard streams it would flush a second time).
     [[noreturn]] void end_part()
     {
         std::string why;
@@ -339,8 +343,8 @@ void on_out_of_memory()
 }
 
 // Frame width and height at the chosen scale.
-int out_width(const options& o) { return 800 * o.scale; }
-int out_height(const options& o) { return 600 * o.scale; }
+int out_width(const options& o) { return gfx_mode_width * o.scale; }
+int out_height(const options& o) { return gfx_mode_height * o.scale; }
 
 // The frames [x.first, x.last) into path through one ffmpeg (or raw): the whole export, or one part.
 int encode(exporter& x, const std::string& path)
@@ -351,13 +355,13 @@ int encode(exporter& x, const std::string& path)
     video_frames_start(x.frames, o.fps, x.clips);
     const bool started_ok =
         o.raw      ? video_encoder_start_raw(x.encoder, path, video_frame_bytes(x.layout, w, h), &stop_signal, x.error)
-        : x.to_gif ? video_gif_start(x.gif, path, 800, 600, o.scale, o.fps, x.error)
+        : x.to_gif ? video_gif_start(x.gif, path, gfx_mode_width, gfx_mode_height, o.scale, o.fps, x.error)
                    : video_encoder_start(x.encoder, x.encoding, path, w, h, o.fps, &stop_signal, x.error);
     if (!started_ok)
         return fail(x, x.error);
     if (x.shared != nullptr)
         x.shared->ffmpeg_group = x.encoder.ffmpeg.pid;
-    video_screen_start(x.screen, 800, 600);
+    video_screen_start(x.screen, gfx_mode_width, gfx_mode_height);
     const video_sink sink = x.sink();
     std::string error;
     if (o.dos) {
