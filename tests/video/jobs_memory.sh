@@ -1,7 +1,8 @@
 #!/bin/sh
 # tribute-video's encoders at once against the memory available, a figure this test gives it in a file of
 # /proc/meminfo's form (TRIBUTE_VIDEO_MEMINFO), never the machine's own: an explicit --jobs that memory
-# does not hold runs fewer at once, with a line that says so, and makes the same file.
+# does not hold runs fewer at once, with a line that says so, and makes the same file; and the dos form's
+# recording, held in memory, is bounded.
 set -u
 video=$(readlink -f "$1")
 command -v ffmpeg >/dev/null || { echo "ffmpeg not installed"; exit 77; }
@@ -46,6 +47,22 @@ TRIBUTE_VIDEO_MEMINFO="$work/meminfo" "$video" --scale 1 --jobs 4 --clip 20-24 "
     fail "four at once: $(cat "$work/err")"
 cmp -s "$work/one.mp4" "$work/four.mp4" && pass "one at once and four at once: the same file" ||
     fail "one at once and four at once differ"
+
+# The dos form holds tribute-pc's recording: one that never ends (a stand-in tribute-pc beside a copy of
+# the program) is stopped at 256 MiB with its reason, not held until memory runs out (the limit bounds
+# what a fault would take here).
+mkdir "$work/programs"
+cp "$video" "$work/programs/tribute-video"
+printf '#!/bin/sh\nprintf TPCREC01 >&3\nexec cat /dev/zero >&3\n' >"$work/programs/tribute-pc"
+chmod +x "$work/programs/tribute-pc"
+(ulimit -v 1500000; exec timeout 60 "$work/programs/tribute-video" --form dos "$work/b.mp4") 2>"$work/err"
+got=$?
+if [ "$got" -ne 1 ] || ! grep -qF "tribute-pc's recording grew past 256 MiB, 40 times what the demo's run records: it was stopped" "$work/err" ||
+    [ -e "$work/b.mp4" ]; then
+    fail "endless recording: status $got, $(cat "$work/err")"
+else
+    pass "endless recording: $(cat "$work/err")"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
 echo "encoders at once fit the memory given"
