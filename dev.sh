@@ -50,7 +50,7 @@ win_packages="g++-mingw-w64-x86-64-win32 wine wine64 dpkg-dev"
 linux_packages="dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxfixes-dev libxrandr-dev libxss-dev
 libwayland-dev wayland-protocols libxkbcommon-dev libegl-dev libdecor-0-dev"
 release_packages="ffmpeg zip dpkg-dev"
-test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool evilwm
+test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool evilwm weston
 imagemagick ffmpeg valgrind chromium unzip lintian debootstrap"
 
 # install_missing PACKAGE... -- installs those not installed yet (as root), or prints the line to do it.
