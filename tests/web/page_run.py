@@ -276,7 +276,6 @@ def main():
     painted = [w for w in waits if w[3]]
     inside = [w for w in painted if w[0] - log['origin'] + sum(shift for at, shift in resyncs if at > w[0])
               < (w[1] + w[2] * TICKS_PER_MS) / TICKS_PER_MS]
-    print('palette repaints within the wait they precede: %d of %d' % (len(inside), len(painted)))
     check(painted and len(inside) >= PALETTE_IN_WAIT * len(painted),
           'palette writes reach the canvas within the wait they precede: %d of %d (at least %.0f %% wanted)'
           % (len(inside), len(painted), 100 * PALETTE_IN_WAIT))
