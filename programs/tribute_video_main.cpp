@@ -456,6 +456,14 @@ int prepare(exporter& x)
     return 0;
 }
 
+// The file that tells the memory available, in /proc/meminfo's form: TRIBUTE_VIDEO_MEMINFO names another,
+// so that a test can give the figure it needs.
+const char* memory_figure()
+{
+    const char* named = std::getenv("TRIBUTE_VIDEO_MEMINFO");
+    return named != nullptr && *named != '\0' ? named : "/proc/meminfo";
+}
+
 // The export itself: one encoder, or parts encoded at once and joined; 0 or the exit status.
 int run(exporter& x)
 {
@@ -474,13 +482,25 @@ int run(exporter& x)
     if (jobs <= 1)
         return encode(x, o.out);
 
-    plan.jobs = jobs;
+    // Where memory does not hold them all, fewer run at once, each on its part of the cuts and with
+    // the threads that jobs give: the file is the same, it only takes longer.
+    const std::uint64_t per_encoder = video_encoder_memory(x.encoding, jobs, o.scale);
+    const std::uint64_t available = video_memory_available(memory_figure());
+    const int at_once = video_jobs_at_once(jobs, per_encoder, available);
+    if (at_once < jobs && o.jobs > 0)
+        std::fprintf(stderr,
+                     "tribute-video: --jobs %d at --scale %d would need about %.1f GB (%.2f GB an encoder) and %.1f GB "
+                     "is available: %d at once instead, each on one of the parts --jobs %d cuts, which makes the same "
+                     "file\n",
+                     o.jobs, o.scale, double(per_encoder) * jobs / 1e9, double(per_encoder) / 1e9, double(available) / 1e9,
+                     at_once, o.jobs);
+    plan.jobs = at_once;
     plan.fps = o.fps;
     // Each part's process encodes with the part encoding; the join writes the output's own.
     const video_encoding output = x.encoding;
     x.encoding = video_part_encoding(output);
     plan.extension = x.encoding.extension;
-    x.jobs_used = jobs;
+    x.jobs_used = at_once;
     const auto part = [&x](std::int64_t first, std::int64_t last, const std::string& path,
                            video_part_progress& shared) {
         x.first = first;
