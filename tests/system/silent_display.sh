@@ -15,15 +15,12 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # The stop waits 400 ms for the display, then ends the process itself; twice the worst seen with a busy
 # process on every core beside it allows for a loaded machine.
 bound_ms=1000
-# A display number no server of this machine uses.
-number=$(( 100 + ($$ + 300) % 800 ))
-while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
-display=:$number
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display number itself and writes it once it is ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-export DISPLAY=$display
-for i in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
+for i in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(head -n 1 "$work/display")
 failed=0
 
 # ended_within PID MS: true when PID has ended within MS milliseconds (it is killed otherwise).
