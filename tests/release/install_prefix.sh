@@ -13,7 +13,7 @@ failures=0
 check() {
     if [ "$1" = 0 ]; then echo "ok   $2"; else echo "FAIL $2"; failures=$((failures + 1)); fi
 }
-expected="bin/tribute-sdl bin/tribute-video libexec/tribute/tribute-pc share/tribute/tribute.exe
+expected="games/tribute-sdl bin/tribute-video libexec/tribute/tribute-pc share/tribute/tribute.exe
 share/tribute/tribute.img share/tribute/tribute-floppy.img share/tribute/web/index.html
 share/tribute/web/tribute.js share/tribute/web/tribute.wasm share/man/man6/tribute-sdl.6.gz
 share/man/man1/tribute-video.1.gz share/applications/tribute.desktop
