@@ -194,9 +194,10 @@ def main():
         '/usr/share/tribute/tribute.exe', '/usr/share/tribute/tribute.img', '/usr/share/tribute/tribute-floppy.img',
         '/usr/share/tribute/web/index.html', '/usr/share/tribute/web/tribute.js', '/usr/share/tribute/web/tribute.wasm',
         '/usr/share/man/man6/tribute-sdl.6.gz', '/usr/share/man/man1/tribute-video.1.gz',
-        '/usr/share/applications/tribute.desktop', '/usr/share/icons/hicolor/128x128/apps/tribute.png',
+        '/usr/share/applications/tribute.desktop', '/usr/share/icons/hicolor/scalable/apps/tribute.svg',
         '/usr/share/doc/tribute/copyright', '/usr/share/doc/tribute/changelog.gz',
-        '/usr/share/lintian/overrides/tribute'])
+        '/usr/share/lintian/overrides/tribute'] +
+        ['/usr/share/icons/hicolor/%dx%d/apps/tribute.png' % (n, n) for n in (16, 24, 32, 48, 64, 128, 256)])
     check(files == want, 'the package holds exactly %s: %s' % (want, files))
     owners = {tuple(line.split()[1].split('/')) for line in listing.splitlines()}
     check(owners == {('root', 'root')}, 'every entry of the package belongs to root: %s' % owners)
