@@ -54,7 +54,7 @@ struct options {
 const char usage_text[] =
     "tribute-video " TRIBUTE_VERSION "\n"
     "usage: tribute-video [--form sdl|dos] [--scale N] [--fps F] [--lossless] [--clip START-END[,...]] [--jobs N]\n"
-    "                     OUT.mp4|OUT.mkv|OUT.webm|OUT.webp|OUT.gif\n"
+    "                     [--] OUT.mp4|OUT.mkv|OUT.webm|OUT.webp|OUT.gif\n"
     "       tribute-video [same options] --raw FILE|-     the raw frames ffmpeg would read\n"
     "       tribute-video --scenes                        each scene's start on the reference timeline\n"
     "  --form sdl   tribute-sdl's demo on the recording back-end (default)\n"
@@ -66,7 +66,8 @@ const char usage_text[] =
     "  --clip S-E   only seconds S to E of the run (several: 10-13,60-63)\n"
     "  --jobs N     encoders at once for .mp4, .mkv and .webm, 1 to 64 (default: one per processor, at most\n"
     "               16, fewer for large scales); the same N and scale give the same file\n"
-    "  --stats      print the processor time of the exporter and of ffmpeg\n";
+    "  --stats      print the processor time of the exporter and of ffmpeg\n"
+    "  --           ends the options: what follows is the output's name, even one that begins with -\n";
 
 int usage(const std::string& why)
 {
@@ -101,10 +102,17 @@ bool parse_int(const char* text, int low, int high, int& value)
 // Reads the arguments; 0 to go on, -1 when --help was answered, otherwise the exit status.
 int parse(int argc, char** argv, options& o)
 {
+    bool names_only = false;   // after --, every argument is a name, whatever it begins with
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--help" || a == "-h") {
+        if (names_only) {
+            if (!o.out.empty())
+                return usage("one output file only");
+            o.out = a;
+        } else if (a == "--") {
+            names_only = true;
+        } else if (a == "--help" || a == "-h") {
             std::fputs(usage_text, stdout);
             return stdout_written() ? -1 : status_failed;
         } else if (a == "--version") {
@@ -143,7 +151,7 @@ int parse(int argc, char** argv, options& o)
         } else if (a == "--scenes") {
             o.scenes = true;
         } else if (a.size() > 1 && a[0] == '-' && !(o.raw && a == "-")) {
-            return usage("unknown option " + a);
+            return usage("unknown option " + a + " (a name that begins with - goes after --: -- " + a + ")");
         } else if (o.out.empty()) {
             o.out = a;
         } else {
