@@ -34,7 +34,7 @@ check $? "CMake names the build from tribute-source.txt: commit ${named:-none} (
 sed -i 's/^version=.*/version=0.0.1/' "$tree/tribute-source.txt"
 status=0
 cmake -S "$tree" -B "$work/tree/wrong" -G Ninja -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF > "$work/wrong.log" 2>&1 || status=$?
-[ $status != 0 ] && grep -q "tribute-source.txt does not name version" "$work/wrong.log"
+[ $status != 0 ] && tr -s " \n" "  " < "$work/wrong.log" | grep -q "tribute-source.txt does not name version"
 check $? "a tribute-source.txt of another version is refused at configure time (status $status)"
 
 rm -rf "$work/tree"
