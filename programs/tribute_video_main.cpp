@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx.h"
 #include "video_convert.h"
 #include "video_encoder.h"
 #include "video_frames.h"
@@ -245,7 +246,10 @@ struct exporter {
     }
 
     // A part's process has sent its last frame: the rest of the run is of no use to it, so it finishes
-    // its file and ends here rather than running the demo to its end.
+    // its file and ends here rather than running the demo to its end. It ends by _exit from inside a
+    // present (the present feeds the sink that calls this): the demo has no way out of its scenes but
+    // to play them all, and _exit runs no exit handler and no static destructor, which belong to the
+    // process that forked this one (whose standard streams it would flush a second time).
     [[noreturn]] void end_part()
     {
         std::string why;
@@ -339,8 +343,8 @@ void on_out_of_memory()
 }
 
 // Frame width and height at the chosen scale.
-int out_width(const options& o) { return 800 * o.scale; }
-int out_height(const options& o) { return 600 * o.scale; }
+int out_width(const options& o) { return gfx_mode_width * o.scale; }
+int out_height(const options& o) { return gfx_mode_height * o.scale; }
 
 // The frames [x.first, x.last) into path through one ffmpeg (or raw): the whole export, or one part.
 int encode(exporter& x, const std::string& path)
@@ -351,13 +355,13 @@ int encode(exporter& x, const std::string& path)
     video_frames_start(x.frames, o.fps, x.clips);
     const bool started_ok =
         o.raw      ? video_encoder_start_raw(x.encoder, path, video_frame_bytes(x.layout, w, h), &stop_signal, x.error)
-        : x.to_gif ? video_gif_start(x.gif, path, 800, 600, o.scale, o.fps, x.error)
+        : x.to_gif ? video_gif_start(x.gif, path, gfx_mode_width, gfx_mode_height, o.scale, o.fps, x.error)
                    : video_encoder_start(x.encoder, x.encoding, path, w, h, o.fps, &stop_signal, x.error);
     if (!started_ok)
         return fail(x, x.error);
     if (x.shared != nullptr)
         x.shared->ffmpeg_group = x.encoder.ffmpeg.pid;
-    video_screen_start(x.screen, 800, 600);
+    video_screen_start(x.screen, gfx_mode_width, gfx_mode_height);
     const video_sink sink = x.sink();
     std::string error;
     if (o.dos) {
@@ -452,6 +456,14 @@ int prepare(exporter& x)
     return 0;
 }
 
+// The file that tells the memory available, in /proc/meminfo's form: TRIBUTE_VIDEO_MEMINFO names another,
+// so that a test can give the figure it needs.
+const char* memory_figure()
+{
+    const char* named = std::getenv("TRIBUTE_VIDEO_MEMINFO");
+    return named != nullptr && *named != '\0' ? named : "/proc/meminfo";
+}
+
 // The export itself: one encoder, or parts encoded at once and joined; 0 or the exit status.
 int run(exporter& x)
 {
@@ -470,13 +482,25 @@ int run(exporter& x)
     if (jobs <= 1)
         return encode(x, o.out);
 
-    plan.jobs = jobs;
+    // Where memory does not hold them all, fewer run at once, each on its part of the cuts and with
+    // the threads that jobs give: the file is the same, it only takes longer.
+    const std::uint64_t per_encoder = video_encoder_memory(x.encoding, jobs, o.scale);
+    const std::uint64_t available = video_memory_available(memory_figure());
+    const int at_once = video_jobs_at_once(jobs, per_encoder, available);
+    if (at_once < jobs && o.jobs > 0)
+        std::fprintf(stderr,
+                     "tribute-video: --jobs %d at --scale %d would need about %.1f GB (%.2f GB an encoder) and %.1f GB "
+                     "is available: %d at once instead, each on one of the parts --jobs %d cuts, which makes the same "
+                     "file\n",
+                     o.jobs, o.scale, double(per_encoder) * jobs / 1e9, double(per_encoder) / 1e9, double(available) / 1e9,
+                     at_once, o.jobs);
+    plan.jobs = at_once;
     plan.fps = o.fps;
     // Each part's process encodes with the part encoding; the join writes the output's own.
     const video_encoding output = x.encoding;
     x.encoding = video_part_encoding(output);
     plan.extension = x.encoding.extension;
-    x.jobs_used = jobs;
+    x.jobs_used = at_once;
     const auto part = [&x](std::int64_t first, std::int64_t last, const std::string& path,
                            video_part_progress& shared) {
         x.first = first;
