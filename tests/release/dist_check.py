@@ -137,8 +137,10 @@ def main():
     for word in ['TRIBUTE.EXE', 'tribute.img', 'tribute-floppy.img', 'web/', 'tribute.mp4', 'FILE_ID.DIZ',
                  'HIMEM', 'EMM386', ' dd ', 'qemu-system-i386', 'http', 'Exit statuses', '80386', 'VESA',
                  'MIT licence', 'GNU Lesser General Public License, version 3', 'LICENSE', release + '/',
-                 release + '.tar.gz', debs[0], 'from 42.5 s to 43.6 s']:
+                 release + '.tar.gz', debs[0]]:
         check(word in text, 'README.TXT speaks of %r' % word)
+    check(re.search(r'A warning about the flash.*?from \d+\.\d s\s+to \d+\.\d s', text, re.S) is not None,
+          'README.TXT warns of the flash, from when to when (release.flash_notice checks the times)')
     check('comes with this archive' not in text and 'it is not inside this archive' in text,
           'README.TXT says that the package is a file beside the archive, not in it')
     check(('windows/ holds tribute-sdl.exe' in text) == windows and ('holds no Windows build' in text) == (not windows),
