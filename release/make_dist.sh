@@ -78,6 +78,10 @@ short_commit=$(echo "$commit" | cut -c1-12)
 # The new release is made beside DIST, on the same file system, so that it moves in by renames.
 work=$(mktemp -d "$(dirname "$dist")/.$(basename "$dist").new.XXXXXX") || fail "cannot make a folder beside $dist"
 trap 'rm -rf "$work"' EXIT
+# A stop ends the script by exit, which runs the clean-up above (sh runs no EXIT trap on a signal's death).
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # fix_tree DIR -- the modes and times every entry of a packed tree gets.
 fix_tree() {
