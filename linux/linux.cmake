@@ -31,11 +31,13 @@ if(TRIBUTE_LINUX)
     endif()
   endforeach()
   # Given to the nested builds through their initial caches, never through a shell, so that folders with
-  # spaces pass whole; prefix_map.cmake turns them into compiler options.
+  # spaces and quotes pass whole; prefix_map.cmake turns them into compiler options, and the Windows
+  # build's sdl_project.cmake has SDL's own custom commands quote their paths.
   set(linux_common
     -DCMAKE_BUILD_TYPE:STRING=Release
     -DCMAKE_INSTALL_PREFIX:PATH=${linux_prefix}
     -DCMAKE_INSTALL_LIBDIR:STRING=lib
+    -DCMAKE_PROJECT_INCLUDE_BEFORE:FILEPATH=${PROJECT_SOURCE_DIR}/win/sdl_project.cmake
     -DCMAKE_PROJECT_INCLUDE:FILEPATH=${PROJECT_SOURCE_DIR}/linux/prefix_map.cmake
     -DTRIBUTE_MAP_BUILD:PATH=${CMAKE_BINARY_DIR})
   # Built once per build folder: neither library changes with the demo. Video alone, and of the video
