@@ -6,6 +6,11 @@
 #   a folder of its own, removed afterwards.
 set -u
 source=$(cd "$1" && pwd)
+# The copy is of the files git tracks: a tree unpacked from the source tarball has no git.
+if [ ! -e "$source/.git" ] || ! command -v git > /dev/null; then
+    echo "SKIP: $source is not a git checkout (a source tarball's tree?): git names the files to copy"
+    exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree="$work/a b'c/tribute"
@@ -17,8 +22,8 @@ targets="tribute-sdl tribute-pc tribute_dos tribute_boot"
 command -v emcmake >/dev/null && targets="$targets tribute_web"
 if [ -d "$source/win/sources" ]; then
     cp -R "$source/win/sources" "$tree/win/sources"
-    targets="$targets tribute_linux"
     command -v x86_64-w64-mingw32-g++ >/dev/null && targets="$targets tribute_win"
+    targets="$targets tribute_linux"
 fi
 cmake -S "$tree" -B "$tree/build/q" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF \
     >"$work/configure.log" 2>&1 || { echo "FAIL: configure"; tail -30 "$work/configure.log"; exit 1; }
