@@ -6,6 +6,11 @@
 #   a folder of its own, removed afterwards.
 set -u
 source=$(cd "$1" && pwd)
+# The copy is of the files git tracks: a tree unpacked from the source tarball has no git.
+if [ ! -e "$source/.git" ] || ! command -v git > /dev/null; then
+    echo "SKIP: $source is not a git checkout (a source tarball's tree?): git names the files to copy"
+    exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree="$work/a b'c/tribute"
