@@ -292,7 +292,7 @@ release)
     fi
     export SOURCE_DATE_EPOCH
     cmake -S . -B build/dist -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF \
-        -DTRIBUTE_DOS=ON -DTRIBUTE_WEB=ON -DTRIBUTE_WIN=ON -DTRIBUTE_REPRODUCIBLE=ON
+        -DTRIBUTE_DOS=ON -DTRIBUTE_WEB=ON -DTRIBUTE_WIN=ON -DTRIBUTE_LINUX=ON -DTRIBUTE_REPRODUCIBLE=ON
     cmake --build build/dist
     exec sh release/make_dist.sh build/dist dist
     ;;
