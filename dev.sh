@@ -26,7 +26,8 @@ usage: ./dev.sh COMMAND, from any folder
                              for each ends the output, and the status is 1 when any failed. With -R,
                              only the tests whose names match REGEX, in both passes, and no fuzzing
   release                    installs what it needs, builds the release (build/dist) and writes into dist/
-                             the zip, the Debian package and SHA256SUMS (release/make_dist.sh)
+                             the zip, the source tarball, the Debian package and SHA256SUMS
+                             (release/make_dist.sh)
   help, -h, --help           this help
 EOF
 }
@@ -283,10 +284,15 @@ release)
     sh win/fetch_sdl.sh
     # The commit's date stands for every timestamp (binutils writes it into the Windows programs too);
     # the build's paths stay out of the binaries.
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    # A tree unpacked from the source tarball has no git: its tribute-source.txt holds the commit's date.
+    if [ -e .git ]; then
+        SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+    else
+        SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(sed -n 's/^date=//p' tribute-source.txt 2> /dev/null)}
+    fi
     export SOURCE_DATE_EPOCH
     cmake -S . -B build/dist -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF \
-        -DTRIBUTE_DOS=ON -DTRIBUTE_WEB=ON -DTRIBUTE_WIN=ON -DTRIBUTE_REPRODUCIBLE=ON
+        -DTRIBUTE_DOS=ON -DTRIBUTE_WEB=ON -DTRIBUTE_WIN=ON -DTRIBUTE_LINUX=ON -DTRIBUTE_REPRODUCIBLE=ON
     cmake --build build/dist
     exec sh release/make_dist.sh build/dist dist
     ;;

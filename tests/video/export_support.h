@@ -37,7 +37,12 @@ struct scratch_dir {
         char name[] = "/tmp/tribute-video-test-XXXXXX";
         path = ::mkdtemp(name);
     }
-    ~scratch_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    // A folder that could not be removed is left in /tmp: nothing a test could do about it.
+    ~scratch_dir()
+    {
+        if (std::system(("rm -rf '" + path + "'").c_str()) != 0)
+            std::fprintf(stderr, "could not remove %s\n", path.c_str());
+    }
 };
 
 // Runs a shell command; its exit status.

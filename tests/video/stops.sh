@@ -16,9 +16,10 @@ failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 pass() { echo "ok   $*"; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# The export ends within a second of the signal; twice the worst seen with a busy process on every
-# core beside it allows for a loaded machine.
-stop_bound_ms=1000
+# The export ends soon after the signal: the parts are asked to stop and killed after half a second
+# (bench/stop_latency.sh prints the figures). Under the sanitizers with a busy process on every core
+# beside it the same stop of video.faults took up to 1,123 ms; twice that allows for a loaded machine.
+stop_bound_ms=2500
 clip="--scale 1 --clip 20-21"
 mkdir "$work/out.d" "$work/bin"
 # The folder holds exactly the names given.

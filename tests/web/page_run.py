@@ -22,7 +22,9 @@ CLOSING = ('This was a PC-version for debugging [Kestr->TK]\n'
 RANDOM_HOLDS = {3}
 SCALED_HOLD = 5  # the credits page, the longest hold, is also shot at twice the size
 TICKS_PER_MS = 70.0
-PALETTE_IN_WAIT = 0.5  # the share of palette repaints within their waits a busy machine still reaches
+# The share of palette repaints within their waits a busy machine still reaches: 592 of 639 with a busy
+# process a core beside, 581 of 639 at a load of 30 to 55; twice the most missed leaves 80 %.
+PALETTE_IN_WAIT = 0.8
 # The canvas's label for each scene as it plays, in order (the start-up presents nothing).
 SCENE_LABELS = ['three title cards', 'a flight over two scrolling ridges under a star field',
                 'the approach of four figures', 'a bright flash and black wipes', 'the credits page',
@@ -270,7 +272,7 @@ def main():
     # time). That it comes before the wait's end hangs on the machine: a repaint late by more than its
     # wait, often a retrace's 14 ms, is outside it. On a quiet machine nearly all are inside
     # (bench/web_bench.py prints how many); the bound catches a page that no longer repaints at a wait's
-    # start, with room for one busy process a core beside the run.
+    # start, or late as a rule, with room for one busy process a core beside the run.
     # Each against the origin in effect when it came (each start again after a stall moves it on).
     resyncs = list(zip(log['resyncs'][0::2], log['resyncs'][1::2]))
     painted = [w for w in waits if w[3]]
