@@ -26,9 +26,10 @@ usage: ./dev.sh COMMAND, from any folder
                              for each ends the output, and the status is 1 when any failed. With -R,
                              only the tests whose names match REGEX, in both passes, and no fuzzing
   release                    installs what it needs, builds the release (build/dist) and writes into dist/
-                             the zip, the Debian package and SHA256SUMS (release/make_dist.sh); with
-                             TRIBUTE_SIGN_KEY and TRIBUTE_SIGN_CERT naming a PEM key and certificate,
-                             tribute.img's UEFI program is signed for Secure Boot, behind Debian's shim
+                             the zip, the source tarball, the Debian package and SHA256SUMS
+                             (release/make_dist.sh); with TRIBUTE_SIGN_KEY and TRIBUTE_SIGN_CERT naming
+                             a PEM key and certificate, tribute.img's UEFI program is signed for Secure
+                             Boot, behind Debian's shim
   help, -h, --help           this help
 EOF
 }
@@ -41,15 +42,19 @@ refuse() {
 }
 
 # Debian packages: what every build needs, what tribute.exe and DOSBox add, what the boot disk in QEMU
-# adds (with its UEFI program: mingw-w64, the EFI partition's FAT tools, OVMF), what tribute-web adds, what tribute-sdl.exe for Windows adds (and its SDL's source packages,
-# which dpkg-source unpacks), and what the tests add.
+# adds (with its UEFI program: mingw-w64, the EFI partition's FAT tools, OVMF), what tribute-web adds,
+# what tribute-sdl.exe for Windows adds (and its SDL's source packages, which dpkg-source unpacks), what
+# the portable Linux program adds (the headers of the X11 and Wayland libraries its SDL 2 loads at run
+# time), and what the tests add.
 build_packages="g++ cmake ninja-build pkg-config libsdl1.2-compat-dev zlib1g-dev libgif-dev"
 dos_packages="nasm g++-multilib dosbox"
 boot_packages="qemu-system-x86 qemu-system-gui python3 g++-mingw-w64-x86-64-win32 dosfstools mtools ovmf"
 web_packages="emscripten python3"
 win_packages="g++-mingw-w64-x86-64-win32 wine wine64 dpkg-dev"
+linux_packages="dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxfixes-dev libxrandr-dev libxss-dev
+libwayland-dev wayland-protocols libxkbcommon-dev libegl-dev libdecor-0-dev"
 release_packages="ffmpeg zip dpkg-dev dosfstools mtools sbsigntool shim-signed"
-test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool evilwm
+test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool evilwm weston
 imagemagick ffmpeg valgrind chromium unzip lintian debootstrap ovmf ovmf-ia32 sbsigntool shim-signed openssl"
 
 # install_missing PACKAGE... -- installs those not installed yet (as root), or prints the line to do it.
@@ -197,7 +202,7 @@ test)
     2) [ "$1" = -R ] && [ -n "$2" ] || refuse "test takes only -R REGEX"; regex=$2 ;;
     *) refuse "test takes only -R REGEX" ;;
     esac
-    install_missing $build_packages $dos_packages $boot_packages $web_packages $win_packages $release_packages $test_packages
+    install_missing $build_packages $dos_packages $boot_packages $web_packages $win_packages $linux_packages $release_packages $test_packages
     sh win/fetch_sdl.sh
     # Each stage runs whatever the one before gave; the summary at the end has a line for each, and the
     # status is 1 when any failed.
@@ -253,9 +258,10 @@ test)
     # DOS either way), the QEMU runs of the boot disk, the X-window screenshots and timings, the
     # generator comparisons, the test of tribute-pc's recorded video (pc.video; the video export's own
     # tests run), the release's packaging tests, dev.sh's answers and the fresh clone's build (build.*),
-    # and tribute-sdl.exe under wine (win.*, built by mingw-w64 either way).
+    # tribute-sdl.exe under wine (win.*, built by mingw-w64 either way), and the portable Linux program
+    # (linux.*: not built, since its nested build takes no sanitizer either way).
     left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.|^build\.|^win\.'
-    if cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF -DTRIBUTE_WIN=OFF &&
+    if cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF -DTRIBUTE_WIN=OFF -DTRIBUTE_LINUX=OFF &&
         cmake --build build/sanitize; then
         echo "Under the sanitizers, these tests are left out:" \
             $(ctest --test-dir build/sanitize -N -R "$left_out" | sed -n 's/^ *Test *#[0-9]*: //p')
@@ -285,11 +291,16 @@ release)
             }
         done
     fi
-    install_missing $build_packages $dos_packages $web_packages $win_packages $release_packages
+    install_missing $build_packages $dos_packages $web_packages $win_packages $linux_packages $release_packages
     sh win/fetch_sdl.sh
     # The commit's date stands for every timestamp (binutils writes it into the Windows programs too);
     # the build's paths stay out of the binaries.
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    # A tree unpacked from the source tarball has no git: its tribute-source.txt holds the commit's date.
+    if [ -e .git ]; then
+        SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+    else
+        SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(sed -n 's/^date=//p' tribute-source.txt 2> /dev/null)}
+    fi
     export SOURCE_DATE_EPOCH
     cmake -S . -B build/dist -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF \
         -DTRIBUTE_DOS=ON -DTRIBUTE_UEFI=ON -DTRIBUTE_WEB=ON -DTRIBUTE_WIN=ON -DTRIBUTE_REPRODUCIBLE=ON

@@ -28,13 +28,41 @@ namespace {
 
 constexpr int status_failed = 1, status_usage = 2;
 
-// The signal that asked for the stop (SIGINT, SIGTERM, SIGHUP); the exit status is 128 + it.
+// The signal that asked for the stop (SIGINT, SIGTERM, SIGHUP, or another whose default would end the
+// process); the exit status is 128 + it.
 volatile sig_atomic_t stop_signal = 0;
 
 void on_stop(int s)
 {
     if (stop_signal == 0)
         stop_signal = s;
+}
+
+// Every signal whose default action ends the process stops the export as Ctrl+C does, so that none
+// leaves a temporary file or folder behind; but not the program's own faults (SIGSEGV, SIGBUS, SIGILL,
+// SIGFPE, SIGABRT, SIGSYS, SIGTRAP), after which its memory is not to be trusted. SIGINT, SIGTERM and
+// SIGHUP are caught always; the others stay ignored when the process was started with them ignored.
+void catch_stop_signals()
+{
+    struct sigaction action{};
+    action.sa_handler = on_stop;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocking call returns at the signal, and the stop is seen.
+    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(s, &action, nullptr);
+    std::vector<int> others = {SIGQUIT,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                               SIGXCPU,  SIGIO,   SIGPWR,  SIGSTKFLT};
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        others.push_back(s);
+    for (const int s : others) {
+        struct sigaction before{};
+        if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            ::sigaction(s, &action, nullptr);
+    }
+    // A reader that has gone and a file size limit (ulimit -f) fail the write, which is reported with
+    // its reason, instead of ending the process with the temporary file left.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 struct options {
@@ -423,13 +451,7 @@ int prepare(exporter& x)
         return status_failed;
     }
 
-    struct sigaction action{};
-    action.sa_handler = on_stop;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a blocking call returns at the signal, and the stop is seen.
-    for (const int s : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(s, &action, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
+    catch_stop_signals();
 
     x.started = std::chrono::steady_clock::now();
     const video_plan plan = video_sdl_plan();
@@ -456,6 +478,14 @@ int prepare(exporter& x)
     return 0;
 }
 
+// The file that tells the memory available, in /proc/meminfo's form: TRIBUTE_VIDEO_MEMINFO names another,
+// so that a test can give the figure it needs.
+const char* memory_figure()
+{
+    const char* named = std::getenv("TRIBUTE_VIDEO_MEMINFO");
+    return named != nullptr && *named != '\0' ? named : "/proc/meminfo";
+}
+
 // The export itself: one encoder, or parts encoded at once and joined; 0 or the exit status.
 int run(exporter& x)
 {
@@ -474,13 +504,25 @@ int run(exporter& x)
     if (jobs <= 1)
         return encode(x, o.out);
 
-    plan.jobs = jobs;
+    // Where memory does not hold them all, fewer run at once, each on its part of the cuts and with
+    // the threads that jobs give: the file is the same, it only takes longer.
+    const std::uint64_t per_encoder = video_encoder_memory(x.encoding, jobs, o.scale);
+    const std::uint64_t available = video_memory_available(memory_figure());
+    const int at_once = video_jobs_at_once(jobs, per_encoder, available);
+    if (at_once < jobs && o.jobs > 0)
+        std::fprintf(stderr,
+                     "tribute-video: --jobs %d at --scale %d would need about %.1f GB (%.2f GB an encoder) and %.1f GB "
+                     "is available: %d at once instead, each on one of the parts --jobs %d cuts, which makes the same "
+                     "file\n",
+                     o.jobs, o.scale, double(per_encoder) * jobs / 1e9, double(per_encoder) / 1e9, double(available) / 1e9,
+                     at_once, o.jobs);
+    plan.jobs = at_once;
     plan.fps = o.fps;
     // Each part's process encodes with the part encoding; the join writes the output's own.
     const video_encoding output = x.encoding;
     x.encoding = video_part_encoding(output);
     plan.extension = x.encoding.extension;
-    x.jobs_used = jobs;
+    x.jobs_used = at_once;
     const auto part = [&x](std::int64_t first, std::int64_t last, const std::string& path,
                            video_part_progress& shared) {
         x.first = first;

@@ -68,9 +68,9 @@ int vid_detect()
     vid_set_texts("wrapper", vendor, "www.libsdl.org/", driver);
     std::memcpy(vid_info.signature, "SDL", 4);
     vid_info.memory_kb = info ? info->video_mem : 0;
-    char why[96];
+    char why[320];
     if (sdl_display_missing(driver, why, sizeof why)) {
-        std::printf("Unable to init SDL: no display found (%s); SDL_VIDEODRIVER=dummy runs without a display\n", why);
+        std::printf("Unable to init SDL: %s; SDL_VIDEODRIVER=dummy runs without a display\n", why);
         vid_free_texts();
         SDL_Quit();
         return 1;
@@ -168,7 +168,10 @@ void vid_delay(std::uint32_t ms)
 {
     if (sdl_pacing == sdl_pacing_mode::retrace)
         sdl_pace_delay(sdl_screen.surface, ms);
-    else
+    else {
+        ++sdl_stop_in_wait;
         SDL_Delay(ms);
+        --sdl_stop_in_wait;
+    }
     sdl_stop_if_asked();
 }

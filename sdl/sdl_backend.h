@@ -27,7 +27,8 @@ extern sdl_state sdl_screen;
 bool sdl_surface_is_direct(const SDL_Surface* surface);
 void sdl_copy_rows(const std::uint8_t* from, SDL_Surface* to);
 
-// Whether SDL started on no display that shows the window, with the cause in why; a driver the user
+// Whether SDL started on no display that shows the window, with the cause in why (a clause that
+// follows "Unable to init SDL: ": no display, or the one named does not answer); a driver the user
 // asked for by name (SDL_VIDEODRIVER) always counts as shown. The probe fails then, as with no SDL.
 // The platform's own check: sdl_display.cpp (SDL's fallback drivers), sdl_display_windows.cpp.
 bool sdl_display_missing(const char* driver, char* why, std::size_t size);

@@ -11,6 +11,8 @@
 #include "vid.h"
 
 volatile std::sig_atomic_t sdl_stop_signal = 0;
+std::atomic<bool> sdl_stop_told{false};
+std::atomic<int> sdl_stop_in_wait{0};
 
 namespace {
 
@@ -37,10 +39,13 @@ void sdl_stop_if_asked()
     const int number = sdl_stop_signal;
     vid_shutdown();
     std::fflush(stdout);
+    const bool told = sdl_stop_told.exchange(true);
     if (number == 0) {
-        std::fprintf(stderr, "tribute-sdl: the window was closed\n");
+        if (!told)
+            std::fprintf(stderr, "tribute-sdl: the window was closed\n");
         std::exit(0);
     }
-    std::fprintf(stderr, "tribute-sdl: stopped by %s\n", sdl_stop_name(number));
+    if (!told)
+        std::fprintf(stderr, "tribute-sdl: stopped by %s\n", sdl_stop_name(number));
     std::exit(sdl_stop_status(number));
 }

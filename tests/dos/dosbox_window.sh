@@ -59,5 +59,12 @@ dosbox_start_window() {
     box=$!
     window=
     within 60 dosbox_window_shown
-    [ -n "$window" ] || { echo "no DOSBox window appeared"; cat "$work/dosbox.log"; exit 1; }
+    if [ -z "$window" ]; then
+        echo "no DOSBox window appeared in 60 s (DOSBox $(kill -0 $box 2>/dev/null && echo runs || echo ended));" \
+             "the display's windows:"
+        xwininfo -root -tree 2>&1 | sed -n '1,20p'
+        echo "DOSBox's output:"
+        cat "$work/dosbox.log"
+        exit 1
+    fi
 }

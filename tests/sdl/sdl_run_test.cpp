@@ -471,6 +471,35 @@ TEST(SdlStop, SignalsEndALongWaitWith128PlusTheirNumber)
     }
 }
 
+TEST(SdlStop, AStopTheDisplayHoldsUpEndsTheProcessAfterAMomentButAPlainWaitRunsOut)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct signal_case {
+        int number;
+        int status;
+        const char* line;
+    };
+    const signal_case cases[] = {
+        {SIGINT, 130, "^waited\ntribute-sdl: stopped by SIGINT \\(the display did not answer\\)\n$"},
+        {SIGTERM, 143, "^waited\ntribute-sdl: stopped by SIGTERM \\(the display did not answer\\)\n$"}};
+    for (const signal_case& c : cases) {
+        EXPECT_EXIT(
+            {
+                open_window(sdl_pacing_mode::none);
+                // A plain wait is left to end by itself, however long after the stop it lasts.
+                ++sdl_stop_in_wait;
+                raise(c.number);
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                std::fputs("waited\n", stderr);
+                --sdl_stop_in_wait;
+                // Then a call into the display that never returns, as with an X server that is stopped.
+                for (;;)
+                    pause();
+            },
+            ::testing::ExitedWithCode(c.status), c.line);
+    }
+}
+
 TEST(SdlPacingSetting, ValuesOfTributePacing)
 {
     struct setting_case {

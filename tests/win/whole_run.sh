@@ -2,7 +2,7 @@
 # whole_run.sh PREFIX WIN-DIR STANDIN REFERENCE DEMO-FRAMES -- tribute-sdl.exe at its default pace
 # under wine in a copy of PREFIX of its own, the whole demo, with the stand-in SDL.dll noting each flip
 # and palette call: the closing message (its CRLF line ends stripped) and status 0; each scene's length
-# against the reference timeline within 1 % (a scene from its first present to the next scene's, the
+# against the reference timeline within 0.4 s (a scene from its first present to the next scene's, the
 # title cards from the mode set, the picture to SDL_Quit); and, while the run goes, screenshots of the
 # window in the still moments (the three title cards, the end of the wipes, the credits, the whole
 # picture) equal to the recording back-end's frames pixel for pixel. The flight's hold is not
@@ -126,7 +126,11 @@ END {
         d = m / r - 1
         printf "%-16s reference %8.3f s, measured %8.3f s%s, %+.3f %%\n", name[k], r, m,
                (stalled[k] > 0 ? sprintf(" (without %.3f s the pace moved on)", stalled[k] / 1e9) : ""), 100 * d
-        if (d > 0.01 || d < -0.01) bad = 1
+        # What is left after the steps is lateness the pace had not caught up yet at the ends of the
+        # scene, under the quarter of a second of a stall. A quiet machine plays each scene within a few
+        # milliseconds (bench/win_timeline.sh prints the figures); on a busy one the title cards took
+        # 187 ms more after a stall: the bound is twice that.
+        if (m - r > 0.4 || r - m > 0.4) { bad = 1; printf "%-16s off by more than 0.4 s\n", name[k] }
     }
     printf "whole run: reference %.3f s, measured %.3f s\n", end / tps, (quit - mode) / 1e9
     exit bad
