@@ -7,12 +7,11 @@
 
 #include "efi.h"
 
-#define TEXT(x) #x
-#define STRING(x) TEXT(x)
+// DEMO_IMAGE: the program's path, a string.
 asm(".section .rdata,\"dr\"\n"
     ".balign 16\n"
     "demo_image:\n"
-    ".incbin \"" STRING(DEMO_IMAGE) "\"\n"
+    ".incbin \"" DEMO_IMAGE "\"\n"
     "demo_image_end:\n"
     ".text\n");
 extern "C" const std::uint8_t demo_image[], demo_image_end[];
