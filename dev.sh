@@ -303,7 +303,7 @@ release)
     fi
     export SOURCE_DATE_EPOCH
     cmake -S . -B build/dist -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF \
-        -DTRIBUTE_DOS=ON -DTRIBUTE_UEFI=ON -DTRIBUTE_WEB=ON -DTRIBUTE_WIN=ON -DTRIBUTE_REPRODUCIBLE=ON
+        -DTRIBUTE_DOS=ON -DTRIBUTE_UEFI=ON -DTRIBUTE_WEB=ON -DTRIBUTE_WIN=ON -DTRIBUTE_LINUX=ON -DTRIBUTE_REPRODUCIBLE=ON
     # The boot disk is made afresh each time, so that a disk signed by an earlier release never stays.
     rm -f build/dist/boot/tribute.img
     cmake --build build/dist

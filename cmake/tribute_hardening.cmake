@@ -11,7 +11,8 @@ if(TRIBUTE_DPKG_BUILDFLAGS AND NOT TRIBUTE_SANITIZE)
 endif()
 option(TRIBUTE_HARDENING "Build the programs with dpkg-buildflags' hardening (fortify, stack protector, relro, bindnow)"
        ${hardening_default})
-if(TRIBUTE_HARDENING)
+# The sanitizers check memory themselves; fortified calls beside them would only hide what they find.
+if(TRIBUTE_HARDENING AND NOT TRIBUTE_SANITIZE)
   if(NOT TRIBUTE_DPKG_BUILDFLAGS)
     message(FATAL_ERROR "TRIBUTE_HARDENING takes its flags from dpkg-buildflags (package dpkg-dev), which is not installed")
   endif()

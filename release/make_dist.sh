@@ -78,6 +78,10 @@ short_commit=$(echo "$commit" | cut -c1-12)
 # The new release is made beside DIST, on the same file system, so that it moves in by renames.
 work=$(mktemp -d "$(dirname "$dist")/.$(basename "$dist").new.XXXXXX") || fail "cannot make a folder beside $dist"
 trap 'rm -rf "$work"' EXIT
+# A stop ends the script by exit, which runs the clean-up above (sh runs no EXIT trap on a signal's death).
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # fix_tree DIR -- the modes and times every entry of a packed tree gets.
 fix_tree() {
@@ -91,9 +95,11 @@ fix_tree() {
 substitute() {
     sed -e "s|@VERSION@|$version|g" -e "s|@DEBVERSION@|$debversion|g" -e "s|@COMMIT@|$commit|g" \
         -e "s|@SHORT_COMMIT@|$short_commit|g" -e "s|@NAME@|$name|g" \
-        -e "s|@DATE@|$day|g" -e "s|@DIZ_WINDOWS@|$diz_windows|g" \
+        -e "s|@DATE@|$day|g" -e "s|@DIZ_WINDOWS@|$diz_windows|g" -e "s|@DIZ_LINUX@|$diz_linux|g" \
         -e "/^@WINDOWS_LIST@\$/{r $windows_list" -e 'd}' \
-        -e "/^@WINDOWS_TEXT@\$/{r $windows_text" -e 'd}' "$1"
+        -e "/^@WINDOWS_TEXT@\$/{r $windows_text" -e 'd}' \
+        -e "/^@LINUX_LIST@\$/{r $linux_list" -e 'd}' \
+        -e "/^@LINUX_TEXT@\$/{r $linux_text" -e 'd}' "$1"
 }
 
 # The archive: every file in the one folder $name.
@@ -115,6 +121,24 @@ if [ -f "$build/win/tribute-sdl.exe" ] && [ -f "$build/win/SDL.dll" ] && [ -f "$
     windows_text=$here/windows_present.txt
     diz_windows="Windows, "
 fi
+# The portable Linux program with its two libraries, and the oldest glibc they run on: the newest
+# symbol version they name.
+linux_list=$work/empty
+linux_text=$here/linux_absent.txt
+diz_linux=
+linux_files="tribute-sdl libSDL-1.2.so.0 libSDL2-2.0.so.0"
+if (cd "$build/linux" 2> /dev/null && ls $linux_files > /dev/null 2>&1); then
+    command -v objdump > /dev/null || fail "objdump is not installed (binutils): README.TXT names the glibc of linux/"
+    mkdir "$zip_root/linux"
+    for f in $linux_files; do cp "$build/linux/$f" "$zip_root/linux/"; done
+    glibc=$(cd "$zip_root/linux" && objdump -T $linux_files | grep -o 'GLIBC_[0-9.]*' | sed 's/^GLIBC_//' |
+        sort -u -V | tail -n 1)
+    [ -n "$glibc" ] || fail "$build/linux's files name no glibc version"
+    sed "s|@GLIBC@|$glibc|g" "$here/linux_present.txt" > "$work/linux_text"
+    linux_list=$here/linux_list.txt
+    linux_text=$work/linux_text
+    diz_linux="Linux, "
+fi
 # The default export. Its bytes depend on how many encoders run at once and on their threads, which
 # tribute-video otherwise takes from the processor count: a fixed number gives the same file anywhere.
 jobs=
@@ -125,6 +149,7 @@ jobs=
 substitute "$here/README.TXT.in" | sed 's/$/\r/' > "$zip_root/README.TXT"
 substitute "$here/FILE_ID.DIZ.in" | sed 's/$/\r/' > "$zip_root/FILE_ID.DIZ"
 fix_tree "$work/zip"
+[ ! -f "$zip_root/linux/tribute-sdl" ] || chmod 0755 "$zip_root/linux/tribute-sdl"
 # -X: no owners or extra times; -D: no folder entries; the names in byte order.
 (cd "$work/zip" && find "$name" -type f | sort | zip -X -D -q -9 "$work/$name.zip" -@)
 

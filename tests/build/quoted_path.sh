@@ -50,7 +50,11 @@ esac
 case $targets in *tribute_linux*)
     for f in tribute-sdl libSDL-1.2.so.0 libSDL2-2.0.so.0; do
         [ -s "$tree/build/q/linux/$f" ] && echo "ok   linux/$f" || { echo "FAIL: no linux/$f"; failures=$((failures + 1)); }
-    done ;;
+    done
+    if grep -ac "a b'c" "$tree/build/q/linux/"* | grep -qv ':0$'; then
+        echo "FAIL: the checkout's path is in the portable Linux files"
+        failures=$((failures + 1))
+    fi ;;
 esac
 # The demo runs from there, recorded under a name in that folder.
 TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD="$tree/run's.tpr" "$tree/build/q/tribute-pc" \

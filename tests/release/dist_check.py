@@ -116,8 +116,12 @@ def main():
     if windows:
         expected.update({'windows/tribute-sdl.exe': 'win/tribute-sdl.exe', 'windows/SDL.dll': 'win/SDL.dll',
                          'windows/SDL2.dll': 'win/SDL2.dll'})
-    check(found == sorted(expected), 'the archive holds exactly %s (Windows build %s): %s'
-          % (sorted(expected), 'present' if windows else 'absent', found))
+    linux_files = ('tribute-sdl', 'libSDL-1.2.so.0', 'libSDL2-2.0.so.0')
+    linux = all(os.path.isfile(os.path.join(build, 'linux', f)) for f in linux_files)
+    if linux:
+        expected.update({'linux/' + f: 'linux/' + f for f in linux_files})
+    check(found == sorted(expected), 'the archive holds exactly %s (Windows build %s, Linux build %s): %s'
+          % (sorted(expected), 'present' if windows else 'absent', 'present' if linux else 'absent', found))
     for name, source in expected.items():
         if source and os.path.isfile(os.path.join(root, name)):
             origin = os.path.join(source_tree, source[1:]) if source.startswith('/') else os.path.join(build, source)
@@ -127,6 +131,13 @@ def main():
         check([i.filename for i in infos] == sorted(i.filename for i in infos), 'the entries are in sorted order')
         check(len({i.date_time for i in infos}) == 1, 'every entry has the same time: %s'
               % sorted({i.date_time for i in infos}))
+        # The modes unzip gives the files: the portable program alone executable.
+        modes = {i.filename: oct(i.external_attr >> 16) for i in infos}
+        want_modes = {n: oct(0o100755 if n == release + '/linux/tribute-sdl' else 0o100644) for n in modes}
+        check(modes == want_modes, 'every entry is mode 0644 but linux/tribute-sdl, 0755: %s'
+              % {n: m for n, m in modes.items() if m != want_modes[n]})
+    if linux:
+        check(os.access(os.path.join(root, 'linux', 'tribute-sdl'), os.X_OK), 'unzip leaves linux/tribute-sdl executable')
 
     readme = read(os.path.join(root, 'README.TXT'))
     faults = text_limits(readme, 'README.TXT', None, 78)
@@ -137,12 +148,27 @@ def main():
     for word in ['TRIBUTE.EXE', 'tribute.img', 'tribute-floppy.img', 'web/', 'tribute.mp4', 'FILE_ID.DIZ',
                  'HIMEM', 'EMM386', ' dd ', 'qemu-system-i386', 'http', 'Exit statuses', '80386', 'VESA',
                  'MIT licence', 'GNU Lesser General Public License, version 3', 'LICENSE', release + '/',
-                 release + '.tar.gz', debs[0], 'from 42.5 s to 43.6 s']:
+                 release + '.tar.gz', debs[0]]:
         check(word in text, 'README.TXT speaks of %r' % word)
+    check(re.search(r'A warning about the flash.*?from \d+\.\d s\s+to \d+\.\d s', text, re.S) is not None,
+          'README.TXT warns of the flash, from when to when (release.flash_notice checks the times)')
     check('comes with this archive' not in text and 'it is not inside this archive' in text,
           'README.TXT says that the package is a file beside the archive, not in it')
     check(('windows/ holds tribute-sdl.exe' in text) == windows and ('holds no Windows build' in text) == (not windows),
           'README.TXT says whether the Windows build is there (%s)' % windows)
+    check(('linux/ holds tribute-sdl' in text) == linux and ('holds no portable Linux build' in text) == (not linux),
+          'README.TXT says whether the Linux build is there (%s)' % linux)
+    if linux:
+        # The oldest glibc the folder runs on: the newest symbol version its files name.
+        versions = set()
+        for f in linux_files:
+            dump = subprocess.run(['objdump', '-T', os.path.join(root, 'linux', f)], check=True, capture_output=True,
+                                  text=True).stdout
+            versions.update(re.findall(r'GLIBC_([0-9.]+)', dump))
+        newest = max(versions, key=lambda v: tuple(int(x) for x in v.split('.')))
+        stated = re.search(r'Linux with glibc ([0-9.]+) or later', text.replace('\r\n', ' '))
+        check(stated is not None and stated.group(1) == newest, 'README.TXT names glibc %s, the newest version '
+              'linux/ needs: %s' % (newest, stated.group(1) if stated else 'no figure'))
     diz = read(os.path.join(root, 'FILE_ID.DIZ'))
     faults = text_limits(diz, 'FILE_ID.DIZ', 10, 45)
     check(not faults, 'FILE_ID.DIZ: plain ASCII, CRLF, at most 10 lines of at most 45 characters %s' % faults)

@@ -1,8 +1,9 @@
 #!/bin/sh
 # dist_failures.sh MAKE_DIST BUILD WORK -- make_dist.sh refuses a SOURCE_DATE_EPOCH that is not a plain
 # number of seconds within the dates a zip file holds, with a message naming it, before it makes
-# anything; and a release that fails half-way (here its video export, through an ffmpeg that fails)
-# leaves the release made before in its folder as it was, and nothing of its own beside it.
+# anything; and a release that fails half-way (here its video export, through an ffmpeg that fails) or
+# is stopped half-way leaves the release made before in its folder as it was, and nothing of its own
+# beside it.
 set -u
 make_dist=$1
 build=$2
@@ -48,6 +49,21 @@ done
 for epoch in 315532800 4354819199 0001700000000 -; do
     run "$epoch" "the video export failed"
 done
+
+# Stopped half-way (SIGTERM to the whole run while its video export waits on an ffmpeg that hangs): the
+# same, nothing of the new release left.
+printf '#!/bin/sh\ntouch "%s/ffmpeg-started"\nexec sleep 60\n' "$work" > "$work/bin/ffmpeg"
+rm -f "$work/ffmpeg-started"
+PATH="$work/bin:$PATH" setsid sh "$make_dist" "$build" "$work/dist" > "$work/out" 2>&1 &
+run=$!
+for i in $(seq 300); do [ -e "$work/ffmpeg-started" ] && break; sleep 0.1; done
+kill -TERM -- -$run 2> /dev/null
+status=0
+wait $run || status=$?
+after=$(cd "$work/dist" && ls -l --time-style=+%s && cat SHA256SUMS && sha256sum *)
+left=$(ls -d "$work"/.dist.new.* 2> /dev/null || :)
+[ -e "$work/ffmpeg-started" ] && [ $status != 0 ] && [ "$after" = "$before" ] && [ -z "$left" ]
+check $? "stopped by SIGTERM during the video export: status $status; the old release kept; nothing left beside it${left:+: $left}"
 
 echo "$failures failed"
 [ $failures = 0 ]
