@@ -43,25 +43,15 @@ if(TRIBUTE_WIN)
     CMAKE_ARGS ${win_toolchain} -DSDL2_INCLUDE_DIR=${win_prefix}/include/SDL2 -DSDL12TESTS=OFF
     INSTALL_COMMAND ${CMAKE_COMMAND} --install <BINARY_DIR> --strip
     BUILD_BYPRODUCTS ${win_prefix}/bin/SDL.dll ${win_prefix}/lib/libSDL.dll.a)
-  # The program's icon: the desktop icon's pictures packed into one .ico, from 16 to 256 pixels.
-  if(NOT DEFINED TRIBUTE_ICON_PNGS)
-    # The desktop icon's picture, title card 2 cut to its text (release/CMakeLists.txt), at each size.
-    set(TRIBUTE_ICON_PNGS)
-    foreach(size 16 24 32 48 64 128 256)
-      set(png ${CMAKE_BINARY_DIR}/win-icon/tribute-${size}.png)
-      add_custom_command(OUTPUT ${png}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/win-icon
-        COMMAND demo_frames_sdl --icon ${png} ${size}
-        DEPENDS demo_frames_sdl VERBATIM)
-      list(APPEND TRIBUTE_ICON_PNGS ${png})
-    endforeach()
-  endif()
+  # The program's icon: the desktop icon's pictures (release/icons.cmake) packed into one .ico, every
+  # size from 16 to 256 pixels.
   set(win_icon ${CMAKE_BINARY_DIR}/win-icon/tribute.ico)
   add_custom_command(OUTPUT ${win_icon}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/win-icon
     COMMAND pack_ico ${win_icon} ${TRIBUTE_ICON_PNGS}
     DEPENDS pack_ico ${TRIBUTE_ICON_PNGS} VERBATIM)
   add_custom_target(tribute_win_icon DEPENDS ${win_icon})
+  add_dependencies(tribute_win_icon tribute_icons)
   ExternalProject_Add(tribute_win
     DEPENDS tribute_win_sdl12 tribute_win_icon
     SOURCE_DIR ${PROJECT_SOURCE_DIR}/win/image
