@@ -1,9 +1,10 @@
 #!/bin/sh
 # console_wait.sh PREFIX EXE -- tribute-sdl.exe in a console of its own (wineconsole, as a double-click
 # opens one): after its last words (here TRIBUTE_PACING=bad's message and status 2) it asks for a key
-# and waits, and a key ends it with its status; stopped by Ctrl+C in that console it ends at once, with
-# 130. Run from a terminal (wine in a pseudo-terminal: the console has no window of its own) or with
-# its output redirected, it never waits.
+# and waits, and a key ends it with its status. Run from a terminal (wine in a pseudo-terminal: the
+# console's window is hidden) or with its output redirected, it never waits. (No wait after a stop the
+# user asked for is the decision's own test, SdlConsoleWait: xdotool's Ctrl+C reaches no program
+# through wineconsole's window.)
 set -u
 made_prefix=$1
 exe=$2
@@ -51,26 +52,6 @@ else
         [ "$status" -eq 2 ] && echo "own console: waited 3 s for a key (Shift alone did not end it), then ended with 2" ||
             { echo "own console: ended with $status after the key, want 2"; failed=1; }
     fi
-fi
-demo=
-wineserver -k; wineserver -w
-
-# Ctrl+C in its own console, a second into the demo: no wait.
-wineconsole "$exe" &
-demo=$!
-window=$(console_window) || { echo "no console window appeared"; exit 1; }
-win_window tribute >/dev/null || { echo "Ctrl+C: no demo window appeared"; failed=1; }
-sleep 1
-xdotool windowfocus --sync "$window" key ctrl+c
-for i in $(seq 50); do kill -0 "$demo" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$demo" 2>/dev/null; then
-    echo "Ctrl+C in its own console: still running 5 s later"
-    failed=1
-else
-    wait "$demo"
-    status=$?
-    [ "$status" -eq 130 ] && echo "Ctrl+C in its own console: ended at once with 130" ||
-        { echo "Ctrl+C in its own console: ended with $status, want 130"; failed=1; }
 fi
 demo=
 wineserver -k; wineserver -w
