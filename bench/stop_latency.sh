@@ -4,12 +4,15 @@
 # SIGINT, SIGTERM and SIGHUP with one encoder and with three, each encoder an ffmpeg that never reads
 # (so the export is stuck on its pipes and the stop has to end them). Prints for each the median and the
 # largest of ROUNDS stops (5 by default) in milliseconds. The tests (system.stop_run, video.faults) only
-# check a bound with room for a busy machine; these are the figures. Prefix `taskset -c 0,1` for two cores.
+# check a bound with room for a busy machine; these are the figures. Then tribute-pc by SIGINT and SIGTERM
+# while recording into a pipe nobody reads (pc.recording_stops), and tribute-sdl by both while its X server
+# is stopped (system.silent_display). Prefix `taskset -c 0,1` for two cores.
 set -u
 build=$(cd "${1:?usage: bench/stop_latency.sh BUILD [ROUNDS]}" && pwd)
 rounds=${2:-5}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb=
+trap '[ -n "$xvfb" ] && { kill -CONT $xvfb; kill $xvfb; } 2>/dev/null; rm -rf "$work"' EXIT
 now() { date +%s%N; }
 
 # report NAME MS... -- the median and the largest.
@@ -64,3 +67,49 @@ for row in "INT 1" "TERM 1" "HUP 1" "INT 3" "TERM 3"; do
     done
     report "tribute-video, $2 encoder(s), SIG$1" $times
 done
+
+# tribute-pc recording into a pipe whose reader opened it and never reads: the stop gives the reader
+# 500 ms for the rest, then cuts the recording short.
+mkfifo "$work/stuck"
+for signal in INT TERM; do
+    times=
+    for i in $(seq "$rounds"); do
+        sleep 1000 <"$work/stuck" &
+        reader=$!
+        TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD="$work/stuck" \
+            env --default-signal=INT,TERM "$build/tribute-pc" >/dev/null 2>&1 &
+        pc=$!
+        sleep 1
+        sent=$(now)
+        kill -"$signal" $pc
+        wait $pc
+        times="$times $(( ($(now) - sent) / 1000000 ))"
+        kill "$reader"
+        wait "$reader" 2>/dev/null
+    done
+    report "tribute-pc, stuck pipe, SIG$signal" $times
+done
+
+# tribute-sdl whose X server (Xvfb) is stopped before it connects: the watchdog ends it after 400 ms.
+if command -v Xvfb >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb=$!
+    for i in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+    for signal in INT TERM; do
+        times=
+        for i in $(seq "$rounds"); do
+            kill -STOP $xvfb
+            DISPLAY=:$(head -n 1 "$work/display") env --default-signal=INT,TERM "$build/tribute-sdl" >/dev/null 2>&1 &
+            demo=$!
+            sleep 1
+            sent=$(now)
+            kill -"$signal" "$demo"
+            wait "$demo"
+            times="$times $(( ($(now) - sent) / 1000000 ))"
+            kill -CONT $xvfb
+        done
+        report "tribute-sdl, silent X server, SIG$signal" $times
+    done
+    kill $xvfb
+    xvfb=
+fi

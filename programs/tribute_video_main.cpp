@@ -41,7 +41,8 @@ void on_stop(int s)
 // Every signal whose default action ends the process stops the export as Ctrl+C does, so that none
 // leaves a temporary file or folder behind; but not the program's own faults (SIGSEGV, SIGBUS, SIGILL,
 // SIGFPE, SIGABRT, SIGSYS, SIGTRAP), after which its memory is not to be trusted. SIGINT, SIGTERM and
-// SIGHUP are caught always; the others stay ignored when the process was started with them ignored.
+// SIGHUP are caught always; the others only when left to their default: one the process was started
+// with ignored stays ignored, and one another part of it handles (a profiler's SIGPROF) stays its.
 void catch_stop_signals()
 {
     struct sigaction action{};
@@ -56,7 +57,8 @@ void catch_stop_signals()
         others.push_back(s);
     for (const int s : others) {
         struct sigaction before{};
-        if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+        if (::sigaction(s, nullptr, &before) == 0 && (before.sa_flags & SA_SIGINFO) == 0 &&
+            before.sa_handler == SIG_DFL)
             ::sigaction(s, &action, nullptr);
     }
     // A reader that has gone and a file size limit (ulimit -f) fail the write, which is reported with

@@ -43,8 +43,10 @@ long monotonic_ms()
 
 // Waits for a stop; when the run has not ended grace_ms after it, and is not in a plain wait that ends
 // by itself, the display is not answering: the process ends here with the stop's line and status.
-// Nothing is left to give back: the X server takes a gone client's window back itself. Writes and
-// _exit only, as a handler would, since the main thread may hold any lock of the C library or SDL.
+// Nothing is left to give back: the X server takes a gone client's window back itself. Once the main
+// thread has given the display back and told the stop, its exit is left alone, however long it takes
+// (the leak check at exit of a sanitizer build). Writes and _exit only, as a handler would, since the
+// main thread may hold any lock of the C library or SDL.
 void* watch(void*)
 {
     while (sem_wait(&asked) != 0) {
@@ -53,15 +55,17 @@ void* watch(void*)
     for (;;) {
         const timespec slice{0, look_ms * 1000000};
         nanosleep(&slice, nullptr);
+        if (sdl_stop_told.load())
+            return nullptr;
         if (monotonic_ms() < deadline || sdl_stop_in_wait.load() > 0)
             continue;
+        if (sdl_stop_told.exchange(true))
+            return nullptr;
         const int number = sdl_stop_signal;
-        if (!sdl_stop_told.exchange(true)) {
-            char line[96] = "tribute-sdl: stopped by ";
-            std::strcat(line, sdl_stop_name(number));
-            std::strcat(line, " (the display did not answer)\n");
-            [[maybe_unused]] const ssize_t told = write(2, line, std::strlen(line));
-        }
+        char line[96] = "tribute-sdl: stopped by ";
+        std::strcat(line, sdl_stop_name(number));
+        std::strcat(line, " (the display did not answer)\n");
+        [[maybe_unused]] const ssize_t told = write(2, line, std::strlen(line));
         _exit(sdl_stop_status(number));
     }
 }

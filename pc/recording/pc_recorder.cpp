@@ -438,10 +438,12 @@ void pc_recorder_catch_signals(pc_recorder& r)
     handler.sa_handler = on_signal;
     sigemptyset(&handler.sa_mask);
     each_caught_signal([&handler](int s) { sigaddset(&handler.sa_mask, s); });
+    // Only a signal left to its default: one ignored stays so, and one another part of the process
+    // handles (a profiler's SIGPROF) stays its.
     each_caught_signal([&handler](int s) {
         struct sigaction before {};
-        ::sigaction(s, nullptr, &before);
-        handled[s] = before.sa_handler != SIG_IGN;
+        handled[s] = ::sigaction(s, nullptr, &before) == 0 && (before.sa_flags & SA_SIGINFO) == 0 &&
+                     before.sa_handler == SIG_DFL;
         if (handled[s])
             ::sigaction(s, &handler, nullptr);
     });

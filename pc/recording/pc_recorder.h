@@ -39,7 +39,8 @@ bool pc_recorder_stop(pc_recorder& r);
 // faults, first completes the file as pc_recorder_stop does, then takes its default action. A pipe's
 // reader that does not take the rest within half a second of the signal does not hold it up: the recording is
 // then cut short, and says so. SIGPIPE and SIGXFSZ are ignored, so that a pipe whose reader has gone
-// or a file size limit fails the write as a full disk does. Signals the process ignores stay ignored.
+// or a file size limit fails the write as a full disk does. Signals the process ignores stay ignored,
+// and those another part of it handles stay its.
 // Called after whatever else sets these signals (the window's start does).
 void pc_recorder_catch_signals(pc_recorder& r);
 
