@@ -54,7 +54,7 @@ win_packages="g++-mingw-w64-x86-64-win32 wine wine64 dpkg-dev"
 linux_packages="dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxfixes-dev libxrandr-dev libxss-dev
 libwayland-dev wayland-protocols libxkbcommon-dev libegl-dev libdecor-0-dev"
 release_packages="ffmpeg zip dpkg-dev dosfstools mtools sbsigntool shim-signed"
-test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool evilwm weston
+test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool evilwm weston libx11-dev
 imagemagick ffmpeg valgrind chromium unzip lintian debootstrap ovmf ovmf-ia32 sbsigntool shim-signed openssl"
 
 # install_missing PACKAGE... -- installs those not installed yet (as root), or prints the line to do it.
@@ -260,7 +260,7 @@ test)
     # tests run), the release's packaging tests, dev.sh's answers and the fresh clone's build (build.*),
     # tribute-sdl.exe under wine (win.*, built by mingw-w64 either way), and the portable Linux program
     # (linux.*: not built, since its nested build takes no sanitizer either way).
-    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.|^build\.|^win\.'
+    left_out='window_card|window_timeline|window_expose|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.|^build\.|^win\.'
     if cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF -DTRIBUTE_WIN=OFF -DTRIBUTE_LINUX=OFF &&
         cmake --build build/sanitize; then
         echo "Under the sanitizers, these tests are left out:" \

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <atomic>
-#include <csignal>
 
-// The signal that asked the run to stop, 0 while none did.
-extern volatile std::sig_atomic_t sdl_stop_signal;
+// The signal that asked the run to stop, 0 while none did. A POSIX signal handler writes it, and on
+// Windows the console's handler on a thread of the system's own while the main thread reads it: an
+// atomic that takes no lock is the one object both may share (a lock could be held by the very code
+// the signal interrupted).
+extern std::atomic<int> sdl_stop_signal;
+static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is written from a signal handler");
 
 // Catches SIGINT and SIGTERM into sdl_stop_signal, without restarting the sleep they interrupt; a
 // signal the process was started with ignored stays ignored. On POSIX systems a watchdog thread ends

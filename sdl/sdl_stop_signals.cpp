@@ -26,7 +26,7 @@ bool watching = false;
 
 void note_signal(int number)
 {
-    sdl_stop_signal = number;
+    sdl_stop_signal.store(number);
     if (watching) {
         const int saved = errno;
         sem_post(&asked);
@@ -61,7 +61,7 @@ void* watch(void*)
             continue;
         if (sdl_stop_told.exchange(true))
             return nullptr;
-        const int number = sdl_stop_signal;
+        const int number = sdl_stop_signal.load();
         char line[96] = "tribute-sdl: stopped by ";
         std::strcat(line, sdl_stop_name(number));
         std::strcat(line, " (the display did not answer)\n");

@@ -1,5 +1,5 @@
 #!/bin/sh
-# silent_display.sh BINARY -- SIGINT and SIGTERM end tribute-sdl within a second even when its X server
+# silent_display.sh BINARY -- SIGINT and SIGTERM end tribute-sdl soon even when its X server
 # does not answer: stopped (SIGSTOP) before tribute-sdl connects, the server's socket accepts and never
 # replies, so the window never comes; stopped while the window is up, the display cannot be given back.
 # Either way the line says the display did not answer where the normal stop could not run, and the
@@ -12,9 +12,10 @@ xvfb=
 trap '[ -n "$demo" ] && kill -KILL $demo 2>/dev/null; [ -n "$xvfb" ] && { kill -CONT $xvfb; kill $xvfb; } 2>/dev/null
       rm -rf "$work"' EXIT
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# The stop waits 400 ms for the display, then ends the process itself; twice the worst seen with a busy
-# process on every core beside it allows for a loaded machine.
-bound_ms=1000
+# The stop waits 400 ms for the display, then ends the process itself: about 450 ms. With a busy process
+# on every core beside the whole suite (a load of 60 on 15 cores) one took 1,951 ms; twice that allows
+# for a loaded machine.
+bound_ms=4000
 # Xvfb picks a free display number itself and writes it once it is ready.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!

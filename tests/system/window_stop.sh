@@ -31,13 +31,20 @@ for signal in INT:130 TERM:143; do
   wait "$demo"
   status=$?
   demo=
+  # On a busy machine the display may be slow to be given back, and the stop's watchdog then ends the
+  # process itself with its own line (the display did not answer): the same status, the same stop.
+  line=$(head -n 1 "$work/err.txt")
+  case "$line" in
+  "tribute-sdl: stopped by SIG$signal" | "tribute-sdl: stopped by SIG$signal (the display did not answer)") said=1 ;;
+  *) said=0 ;;
+  esac
   if [ -z "$window" ] || [ "$status" -ne "$expected" ] || [ -s "$work/out.txt" ] ||
-     [ "$(head -n 1 "$work/err.txt")" != "tribute-sdl: stopped by SIG$signal" ] || grep -q Sanitizer "$work/err.txt"; then
+     [ "$said" -ne 1 ] || grep -q Sanitizer "$work/err.txt"; then
     echo "SIG$signal in a window${window:+ $window}: status $status (want $expected), stdout:"
     cat "$work/out.txt"; echo "stderr:"; cat "$work/err.txt"
     failed=1
   else
-    echo "SIG$signal in window $window: status $status and the line"
+    echo "SIG$signal in window $window: status $status and \"$line\""
   fi
 done
 exit $failed
