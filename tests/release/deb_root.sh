@@ -14,7 +14,11 @@ mkdir -p "$2"
 cache=$(cd "$2" && pwd)
 demo_frames=$3
 shift 3
-deb=$(ls "$dist"/tribute_*.deb)
+# A copy of its own, so that a release made meanwhile into DIST changes nothing here.
+mkdir -p "$cache/package"
+rm -f "$cache/package"/*.deb
+cp "$(ls "$dist"/tribute_*.deb)" "$cache/package/"
+deb=$(ls "$cache"/package/tribute_*.deb)
 
 skip() {
     echo "SKIP: $*"
@@ -175,6 +179,7 @@ one_suite() {
 
     # The purge: none of the package's files or folders of its own stay behind.
     dpkg-deb --contents "$deb" | awk '{ print substr($NF, 2) }' | sed 's|/$||' | sort -r > "$dir/paths"
+    [ -s "$dir/paths" ] || { check 1 "dpkg-deb lists the package's files"; return 0; }
     status=0
     in_root apt-get -q -y purge tribute >> "$dir/apt.log" 2>&1 || status=$?
     check $status "apt purges the package"
