@@ -122,11 +122,15 @@ wait "$holder" 2>/dev/null
 holder=
 
 # The same after a real SIGKILL, one encoder and several: the next export into the folder removes it.
+# parent PID: the process that started PID.
+parent() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f2; }
 for jobs in 1 3; do
     start_stuck "$jobs"
+    # Every process of the export: each ffmpeg's parent (a part's process, or the export itself) too.
+    processes=$(for p in $(cat "$work/pids"); do echo "$p"; parent "$p"; done | sort -u)
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null
-    for i in $(seq 50); do gone $(cat "$work/pids") && break; sleep 0.1; done
+    for i in $(seq 100); do gone $processes && break; sleep 0.1; done
     left=$(ls -A "$work/out.d" | grep -c '^\.tv')
     if [ "$left" -eq 0 ]; then
         fail "SIGKILL with $jobs encoders left nothing to remove: the test no longer shows the case"
