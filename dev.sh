@@ -20,9 +20,11 @@ usage: ./dev.sh COMMAND, from any folder
   video [ARGS]               installs what it needs, builds build/release/tribute-video and runs it with
                              ARGS in the folder dev.sh was run from: the demo as a video file there
                              (default demo.mp4), e.g. ./dev.sh video --lossless demo.mkv
-  test                       installs everything, builds build/test, runs the whole test suite through
+  test [-R REGEX]            installs everything, builds build/test, runs the whole test suite through
                              CTest, fuzzes for 2 x 30 s (build/fuzz), then runs it under the sanitizers
-                             (build/sanitize)
+                             (build/sanitize); every stage runs even when one before failed, a line
+                             for each ends the output, and the status is 1 when any failed. With -R,
+                             only the tests whose names match REGEX, in both passes, and no fuzzing
   release                    installs what it needs, builds the release (build/dist) and writes into dist/
                              the zip, the Debian package and SHA256SUMS (release/make_dist.sh)
   help, -h, --help           this help
@@ -38,20 +40,24 @@ refuse() {
 
 # Debian packages: what every build needs, what tribute.exe and DOSBox add, what the boot disk in QEMU
 # adds, what tribute-web adds, what tribute-sdl.exe for Windows adds (and its SDL's source packages,
-# which dpkg-source unpacks), and what the tests add.
+# which dpkg-source unpacks), what the portable Linux program adds (the headers of the X11 and Wayland
+# libraries its SDL 2 loads at run time), and what the tests add.
 build_packages="g++ cmake ninja-build pkg-config libsdl1.2-compat-dev zlib1g-dev libgif-dev"
 dos_packages="nasm g++-multilib dosbox"
 boot_packages="qemu-system-x86 qemu-system-gui python3"
 web_packages="emscripten python3"
-win_packages="g++-mingw-w64-x86-64-win32 wine wine64 dpkg-dev evilwm"
+win_packages="g++-mingw-w64-x86-64-win32 wine wine64 dpkg-dev"
+linux_packages="dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxfixes-dev libxrandr-dev libxss-dev
+libwayland-dev wayland-protocols libxkbcommon-dev libegl-dev libdecor-0-dev"
 release_packages="ffmpeg zip dpkg-dev"
-test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool
+test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool evilwm weston
 imagemagick ffmpeg valgrind chromium unzip lintian debootstrap"
 
 # install_missing PACKAGE... -- installs those not installed yet (as root), or prints the line to do it.
 install_missing() {
     missing=
     for p in "$@"; do
+        case " $missing " in *" $p "*) continue ;; esac
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0
@@ -72,7 +78,20 @@ install_missing() {
 # With no display and no driver asked for, SDL would pick one that shows nothing: the run would go
 # by unseen. Says so and what to do instead.
 need_display() {
-    [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${SDL_VIDEODRIVER:-}" ] && return 0
+    [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] && return 0
+    if [ "$1" = boot ]; then
+        # QEMU's window is not SDL's to do without: the headless run is QEMU's own.
+        cat >&2 <<EOF
+No display: neither DISPLAY nor WAYLAND_DISPLAY is set, so QEMU's window could not be seen.
+Build the boot disk and boot it headless instead (COM1, with the closing message, on this terminal):
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/release --target tribute_boot
+  qemu-system-i386 -accel tcg -vga std,retrace=precise -display none -snapshot -drive file=build/release/boot/tribute.img,format=raw -serial stdio -device isa-debug-exit,iobase=0xf4,iosize=0x04
+or export the demo as a video file:
+  ./dev.sh video
+EOF
+        exit 1
+    fi
+    [ -n "${SDL_VIDEODRIVER:-}" ] && return 0
     cat >&2 <<EOF
 No display: neither DISPLAY nor WAYLAND_DISPLAY is set, so the demo's window could not be seen.
 Run it headless instead (nothing is shown; the closing message and the exit status still come):
@@ -100,7 +119,8 @@ run_in_dosbox() {
     exit "$status"
 }
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# CTest's jobs: CTEST_PARALLEL_LEVEL when set, else one a core (the builds take CMAKE_BUILD_PARALLEL_LEVEL).
+jobs=${CTEST_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 case "${1:-}" in
 "" | help | -h | --help)
@@ -116,7 +136,7 @@ run)
     case $variant in
     sdl | pc) need_display "$variant"; install_missing $build_packages; switch= ;;
     dos) need_display dos; install_missing $build_packages $dos_packages; switch=-DTRIBUTE_DOS=ON ;;
-    boot) install_missing $build_packages $dos_packages $boot_packages; switch=-DTRIBUTE_DOS=ON ;;
+    boot) need_display boot; install_missing $build_packages $dos_packages $boot_packages; switch=-DTRIBUTE_DOS=ON ;;
     web) install_missing $build_packages $web_packages; switch=-DTRIBUTE_WEB=ON ;;
     win)
         need_display win; install_missing $build_packages $win_packages; sh win/fetch_sdl.sh
@@ -171,31 +191,95 @@ video)
     exec "$repo/build/release/tribute-video" "$@"
     ;;
 test)
-    [ $# -le 1 ] || refuse "test takes no arguments"
-    install_missing $build_packages $dos_packages $boot_packages $web_packages $win_packages $release_packages $test_packages
+    shift
+    regex=
+    case $# in
+    0) ;;
+    2) [ "$1" = -R ] && [ -n "$2" ] || refuse "test takes only -R REGEX"; regex=$2 ;;
+    *) refuse "test takes only -R REGEX" ;;
+    esac
+    install_missing $build_packages $dos_packages $boot_packages $web_packages $win_packages $linux_packages $release_packages $test_packages
     sh win/fetch_sdl.sh
-    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON
-    cmake --build build/test
-    ctest --test-dir build/test --output-on-failure -j "$jobs"
+    # Each stage runs whatever the one before gave; the summary at the end has a line for each, and the
+    # status is 1 when any failed.
+    summary=$(mktemp)
+    trap 'rm -f "$summary"' EXIT
+    failed_stages=0
+    # stage NAME RESULT -- notes a stage's line for the summary.
+    stage() {
+        printf '  %-32s %s\n' "$1:" "$2" >> "$summary"
+        case $2 in failed*) failed_stages=$((failed_stages + 1)) ;; esac
+    }
+    # run_suite BUILD [CTEST-ARGS...] -- the build's tests through CTest (those -R picks, if given),
+    # and the stage's result: passed with the count, or failed with the names of the tests that failed.
+    run_suite() {
+        suite_build=$1
+        shift
+        set -- --test-dir "$suite_build" "$@"
+        [ -n "$regex" ] && set -- "$@" -R "$regex"
+        count=$(ctest -N "$@" | sed -n 's/^Total Tests: *//p')
+        if [ "${count:-0}" -eq 0 ]; then
+            result="skipped: no test matches -R $regex here"
+            return 0
+        fi
+        rm -f "$suite_build/Testing/Temporary/LastTestsFailed.log"
+        if ctest --output-on-failure -j "$jobs" "$@"; then
+            result="passed ($count tests)"
+        else
+            names=$(sed 's/^[0-9]*://' "$suite_build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | paste -s -d ' ')
+            result="failed: ${names:-ctest ended with an error before any test failed}"
+        fi
+    }
+
+    # The build and the whole suite (or the tests -R picks).
+    if cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=ON &&
+        cmake --build build/test; then
+        run_suite build/test
+        stage "build and suite (build/test)" "$result"
+    else
+        stage "build and suite (build/test)" "failed: the build (cmake --build build/test)"
+    fi
+
     # A short fuzzing run of the settings-file reader and the recording reader (clang, libFuzzer).
-    ./fuzz/run.sh 30
+    if [ -n "$regex" ]; then
+        stage "fuzzing (build/fuzz)" "skipped: -R picks tests, and fuzzing is none"
+    elif ./fuzz/run.sh 30; then
+        stage "fuzzing (build/fuzz)" "passed (2 x 30 s)"
+    else
+        stage "fuzzing (build/fuzz)" "failed: fuzz/run.sh (the input it found is in build/fuzz/)"
+    fi
+
     # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, but for those that
     # do not change under them: the DOSBox runs and the DOS build's check (tribute.exe is built for
     # DOS either way), the QEMU runs of the boot disk, the X-window screenshots and timings, the
     # generator comparisons, the test of tribute-pc's recorded video (pc.video; the video export's own
     # tests run), the release's packaging tests, dev.sh's answers and the fresh clone's build (build.*),
-    # and tribute-sdl.exe under wine (win.*, built by mingw-w64 either way).
+    # tribute-sdl.exe under wine (win.*, built by mingw-w64 either way), and the portable Linux program
+    # (linux.*: not built, since its nested build takes no sanitizer either way).
     left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.|^build\.|^win\.'
-    cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF -DTRIBUTE_WIN=OFF
-    cmake --build build/sanitize
-    echo "Under the sanitizers, these tests are left out:" \
-        $(ctest --test-dir build/sanitize -N -R "$left_out" | sed -n 's/^ *Test *#[0-9]*: //p')
-    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -E "$left_out"
+    if cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF -DTRIBUTE_WIN=OFF -DTRIBUTE_LINUX=OFF &&
+        cmake --build build/sanitize; then
+        echo "Under the sanitizers, these tests are left out:" \
+            $(ctest --test-dir build/sanitize -N -R "$left_out" | sed -n 's/^ *Test *#[0-9]*: //p')
+        export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1
+        run_suite build/sanitize -E "$left_out"
+        stage "sanitizer pass (build/sanitize)" "$result"
+    else
+        stage "sanitizer pass (build/sanitize)" "failed: the build (cmake --build build/sanitize)"
+    fi
+
+    echo
+    echo "dev.sh test, each stage:"
+    cat "$summary"
+    if [ "$failed_stages" -gt 0 ]; then
+        echo "dev.sh test: FAILED ($failed_stages of 3 stages failed)"
+        exit 1
+    fi
+    echo "dev.sh test: passed"
     ;;
 release)
     [ $# -le 1 ] || refuse "release takes no arguments"
-    install_missing $build_packages $dos_packages $web_packages $win_packages $release_packages
+    install_missing $build_packages $dos_packages $web_packages $win_packages $linux_packages $release_packages
     sh win/fetch_sdl.sh
     # The commit's date stands for every timestamp (binutils writes it into the Windows programs too);
     # the build's paths stay out of the binaries.

@@ -2,30 +2,16 @@
 // present's time and the time of every palette call the paced back-end makes, on the reference
 // timeline, in ticks, for bench/timeline.sh to measure a real run against.
 #include <cstdio>
-#include <string>
 
-#include "demo.h"
-#include "recording.h"
+#include "scene_spans.h"
 
 int main()
 {
-    rec_reset();
     // Lines: "scene NAME START END FIRST-PRESENT PRESENTS" for the scenes between the start-up and the
-    // end (names with dashes for blanks), then "present TICKS" for each present in order, then the
-    // palette calls.
-    demo_scene_list[0].run();
-    for (std::size_t k = 1; k + 1 < demo_scene_count; ++k) {
-        const demo_scene& s = demo_scene_list[k];
-        const std::int64_t start = rec.timeline.now;
-        const std::size_t first = rec.presents.size();
-        s.run();
-        std::string name = s.name;
-        for (char& c : name)
-            if (c == ' ')
-                c = '-';
-        std::printf("scene %s %lld %lld %zu %zu\n", name.c_str(), (long long)start, (long long)rec.timeline.now, first,
-                    rec.presents.size() - first);
-    }
+    // end, then "present TICKS" for each present in order, then the palette calls.
+    for (const scene_span& s : play_scene_spans())
+        std::printf("scene %s %lld %lld %zu %zu\n", s.name.c_str(), (long long)s.start, (long long)s.end,
+                    s.first_present, s.presents);
     for (const rec_present& p : rec.presents)
         std::printf("present %lld\n", (long long)p.ticks);
     // The paced back-end hands the palette to SDL once at each present or wait that writes came

@@ -1,5 +1,6 @@
 // pc_monitor.cpp -- the monitor: at a retrace end it scans the visible frame out of video memory through
-// the DAC; a picture that looks different from the last one goes to the recorder and the window.
+// the DAC; a frame whose pixels or shown colours differ from the last one goes to the recorder and the
+// window.
 #include <cstring>
 #include <vector>
 
@@ -16,30 +17,20 @@ std::uint32_t row_bytes(const pc_display& d)
     return d.width * bytes_per_pixel;
 }
 
-std::uint32_t packed(const std::array<std::uint8_t, 3>& c) { return std::uint32_t(c[0]) << 16 | c[1] << 8 | c[2]; }
-
-// Whether an 8-bit frame shows other colours than the last one did: different indices may show the
-// same colour, and a changed DAC entry matters only where the frame uses it.
-bool looks_different(const std::uint8_t* now, const std::uint8_t* before, std::size_t n)
+// Whether an 8-bit frame differs from the last one sent: in its pixels, even where different indices
+// show the same colour (a later palette write shows them apart, and a reader of the recording applies
+// it to the pixels it was sent), or in a DAC entry that the frame uses.
+bool differs(const std::uint8_t* now, const std::uint8_t* before, std::size_t n)
 {
-    if (std::memcmp(now, before, n) == 0) {
-        if (pc.dac == pc.shown_dac)
-            return false;
-        bool used[256] = {};
-        for (std::size_t i = 0; i < n; ++i)
-            used[now[i]] = true;
-        for (int e = 0; e < 256; ++e)
-            if (used[e] && pc.dac[std::size_t(e)] != pc.shown_dac[std::size_t(e)])
-                return true;
+    if (std::memcmp(now, before, n) != 0)
+        return true;
+    if (pc.dac == pc.shown_dac)
         return false;
-    }
-    std::uint32_t colour_now[256], colour_before[256];
-    for (int e = 0; e < 256; ++e) {
-        colour_now[e] = packed(pc.dac[std::size_t(e)]);
-        colour_before[e] = packed(pc.shown_dac[std::size_t(e)]);
-    }
+    bool used[256] = {};
     for (std::size_t i = 0; i < n; ++i)
-        if (colour_now[now[i]] != colour_before[before[i]])
+        used[now[i]] = true;
+    for (int e = 0; e < 256; ++e)
+        if (used[e] && pc.dac[std::size_t(e)] != pc.shown_dac[std::size_t(e)])
             return true;
     return false;
 }
@@ -86,7 +77,7 @@ void pc_scan_out(std::uint64_t at_ns)
     }
     const bool first = !pc.shown_valid;
     if (!first) {
-        const bool changed = d.bpp <= 8 ? looks_different(pc.scan.data(), pc.shown.data(), size)
+        const bool changed = d.bpp <= 8 ? differs(pc.scan.data(), pc.shown.data(), size)
                                         : std::memcmp(pc.scan.data(), pc.shown.data(), size) != 0;
         if (!changed)
             return;

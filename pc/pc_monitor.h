@@ -1,5 +1,5 @@
 // pc_monitor.h -- the monitor: at the end of each vertical retrace it scans out the visible frame, and a
-// frame that looks different from the last one goes to the recorder and the window.
+// frame whose pixels or shown colours differ from the last one goes to the recorder and the window.
 #pragma once
 
 #include <cstdint>

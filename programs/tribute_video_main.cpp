@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx.h"
 #include "video_convert.h"
 #include "video_encoder.h"
 #include "video_frames.h"
@@ -54,7 +55,7 @@ struct options {
 const char usage_text[] =
     "tribute-video " TRIBUTE_VERSION "\n"
     "usage: tribute-video [--form sdl|dos] [--scale N] [--fps F] [--lossless] [--clip START-END[,...]] [--jobs N]\n"
-    "                     OUT.mp4|OUT.mkv|OUT.webm|OUT.webp|OUT.gif\n"
+    "                     [--] OUT.mp4|OUT.mkv|OUT.webm|OUT.webp|OUT.gif\n"
     "       tribute-video [same options] --raw FILE|-     the raw frames ffmpeg would read\n"
     "       tribute-video --scenes                        each scene's start on the reference timeline\n"
     "  --form sdl   tribute-sdl's demo on the recording back-end (default)\n"
@@ -66,7 +67,8 @@ const char usage_text[] =
     "  --clip S-E   only seconds S to E of the run (several: 10-13,60-63)\n"
     "  --jobs N     encoders at once for .mp4, .mkv and .webm, 1 to 64 (default: one per processor, at most\n"
     "               16, fewer for large scales); the same N and scale give the same file\n"
-    "  --stats      print the processor time of the exporter and of ffmpeg\n";
+    "  --stats      print the processor time of the exporter and of ffmpeg\n"
+    "  --           ends the options: what follows is the output's name, even one that begins with -\n";
 
 int usage(const std::string& why)
 {
@@ -101,10 +103,17 @@ bool parse_int(const char* text, int low, int high, int& value)
 // Reads the arguments; 0 to go on, -1 when --help was answered, otherwise the exit status.
 int parse(int argc, char** argv, options& o)
 {
+    bool names_only = false;   // after --, every argument is a name, whatever it begins with
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--help" || a == "-h") {
+        if (names_only) {
+            if (!o.out.empty())
+                return usage("one output file only");
+            o.out = a;
+        } else if (a == "--") {
+            names_only = true;
+        } else if (a == "--help" || a == "-h") {
             std::fputs(usage_text, stdout);
             return stdout_written() ? -1 : status_failed;
         } else if (a == "--version") {
@@ -143,7 +152,7 @@ int parse(int argc, char** argv, options& o)
         } else if (a == "--scenes") {
             o.scenes = true;
         } else if (a.size() > 1 && a[0] == '-' && !(o.raw && a == "-")) {
-            return usage("unknown option " + a);
+            return usage("unknown option " + a + " (a name that begins with - goes after --: -- " + a + ")");
         } else if (o.out.empty()) {
             o.out = a;
         } else {
@@ -237,7 +246,10 @@ struct exporter {
     }
 
     // A part's process has sent its last frame: the rest of the run is of no use to it, so it finishes
-    // its file and ends here rather than running the demo to its end.
+    // its file and ends here rather than running the demo to its end. It ends by _exit from inside a
+    // present (the present feeds the sink that calls this): the demo has no way out of its scenes but
+    // to play them all, and _exit runs no exit handler and no static destructor, which belong to the
+    // process that forked this one (whose standard streams it would flush a second time).
     [[noreturn]] void end_part()
     {
         std::string why;
@@ -331,8 +343,8 @@ void on_out_of_memory()
 }
 
 // Frame width and height at the chosen scale.
-int out_width(const options& o) { return 800 * o.scale; }
-int out_height(const options& o) { return 600 * o.scale; }
+int out_width(const options& o) { return gfx_mode_width * o.scale; }
+int out_height(const options& o) { return gfx_mode_height * o.scale; }
 
 // The frames [x.first, x.last) into path through one ffmpeg (or raw): the whole export, or one part.
 int encode(exporter& x, const std::string& path)
@@ -343,13 +355,13 @@ int encode(exporter& x, const std::string& path)
     video_frames_start(x.frames, o.fps, x.clips);
     const bool started_ok =
         o.raw      ? video_encoder_start_raw(x.encoder, path, video_frame_bytes(x.layout, w, h), &stop_signal, x.error)
-        : x.to_gif ? video_gif_start(x.gif, path, 800, 600, o.scale, o.fps, x.error)
+        : x.to_gif ? video_gif_start(x.gif, path, gfx_mode_width, gfx_mode_height, o.scale, o.fps, x.error)
                    : video_encoder_start(x.encoder, x.encoding, path, w, h, o.fps, &stop_signal, x.error);
     if (!started_ok)
         return fail(x, x.error);
     if (x.shared != nullptr)
         x.shared->ffmpeg_group = x.encoder.ffmpeg.pid;
-    video_screen_start(x.screen, 800, 600);
+    video_screen_start(x.screen, gfx_mode_width, gfx_mode_height);
     const video_sink sink = x.sink();
     std::string error;
     if (o.dos) {
@@ -444,6 +456,14 @@ int prepare(exporter& x)
     return 0;
 }
 
+// The file that tells the memory available, in /proc/meminfo's form: TRIBUTE_VIDEO_MEMINFO names another,
+// so that a test can give the figure it needs.
+const char* memory_figure()
+{
+    const char* named = std::getenv("TRIBUTE_VIDEO_MEMINFO");
+    return named != nullptr && *named != '\0' ? named : "/proc/meminfo";
+}
+
 // The export itself: one encoder, or parts encoded at once and joined; 0 or the exit status.
 int run(exporter& x)
 {
@@ -462,13 +482,25 @@ int run(exporter& x)
     if (jobs <= 1)
         return encode(x, o.out);
 
-    plan.jobs = jobs;
+    // Where memory does not hold them all, fewer run at once, each on its part of the cuts and with
+    // the threads that jobs give: the file is the same, it only takes longer.
+    const std::uint64_t per_encoder = video_encoder_memory(x.encoding, jobs, o.scale);
+    const std::uint64_t available = video_memory_available(memory_figure());
+    const int at_once = video_jobs_at_once(jobs, per_encoder, available);
+    if (at_once < jobs && o.jobs > 0)
+        std::fprintf(stderr,
+                     "tribute-video: --jobs %d at --scale %d would need about %.1f GB (%.2f GB an encoder) and %.1f GB "
+                     "is available: %d at once instead, each on one of the parts --jobs %d cuts, which makes the same "
+                     "file\n",
+                     o.jobs, o.scale, double(per_encoder) * jobs / 1e9, double(per_encoder) / 1e9, double(available) / 1e9,
+                     at_once, o.jobs);
+    plan.jobs = at_once;
     plan.fps = o.fps;
     // Each part's process encodes with the part encoding; the join writes the output's own.
     const video_encoding output = x.encoding;
     x.encoding = video_part_encoding(output);
     plan.extension = x.encoding.extension;
-    x.jobs_used = jobs;
+    x.jobs_used = at_once;
     const auto part = [&x](std::int64_t first, std::int64_t last, const std::string& path,
                            video_part_progress& shared) {
         x.first = first;

@@ -80,11 +80,7 @@ int vid_detect()
 
 int vid_set_mode(const char* settings_path)
 {
-    vbe_bank_size = 0;
-    vbe_bank_count = 0;
-    vbe_bank_remainder = 0;
-    vbe_current_bank = 0;
-    vbe_saved_bios_mode = vbe_bios_get_mode();
+    vbe_begin_mode_set();
     if (vid_detect() != 0)
         return vid_mode_no_display;
     vid_settings.use_crtc = 1;

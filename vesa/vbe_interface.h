@@ -40,6 +40,16 @@ void vbe_bios_set_mode(std::uint8_t mode);
 // Returns at the start of a vertical retrace; called during one, it waits for the next.
 void vbe_wait_retrace();
 
+// What both back-ends' vid_set_mode do first: the banks forgotten and the BIOS mode saved for shutdown.
+inline void vbe_begin_mode_set()
+{
+    vbe_bank_size = 0;
+    vbe_bank_count = 0;
+    vbe_bank_remainder = 0;
+    vbe_current_bank = 0;
+    vbe_saved_bios_mode = vbe_bios_get_mode();
+}
+
 // Helpers and probes of the library's interface beyond the contract, which nothing in the demo calls.
 // Returns when the display has just been disabled outside a vertical retrace.
 void vid_wait_display_blank();

@@ -66,11 +66,7 @@ void vbe_set_bank(std::uint16_t bank)
 
 int vid_set_mode(const char* settings_path)
 {
-    vbe_bank_size = 0;
-    vbe_bank_count = 0;
-    vbe_bank_remainder = 0;
-    vbe_current_bank = 0;
-    vbe_saved_bios_mode = vbe_bios_get_mode();
+    vbe_begin_mode_set();
     if (vid_detect() != vid_detect_found)
         return vid_mode_no_display;
 

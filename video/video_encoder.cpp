@@ -204,14 +204,18 @@ bool video_encoding_for(const std::string& path, bool lossless, video_encoding& 
     return true;
 }
 
-void video_encoding_pin_threads(video_encoding& e, int jobs, int scale)
+int video_encoder_threads(int jobs, int scale)
 {
     // Sixteen threads among the encoders, as one encoder alone keeps no more busy at these frame
     // sizes; fewer for large frames, since each thread holds frames of its own (x264 at 6400 x 4800:
     // about 150 MB a thread).
     const int most = std::max(2, 64 / (scale * scale));
-    const int threads = std::max(1, std::min(16 / jobs, most));
-    e.codec.insert(e.codec.end(), {"-threads", std::to_string(threads)});
+    return std::max(1, std::min(16 / jobs, most));
+}
+
+void video_encoding_pin_threads(video_encoding& e, int jobs, int scale)
+{
+    e.codec.insert(e.codec.end(), {"-threads", std::to_string(video_encoder_threads(jobs, scale))});
 }
 
 video_encoding video_part_encoding(const video_encoding& e)

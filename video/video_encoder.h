@@ -30,6 +30,8 @@ bool video_encoding_for(const std::string& path, bool lossless, video_encoding& 
 // Pins the encoder's threads for jobs encoders at once of frames at scale: the bytes depend on the
 // thread count, which then depends on these two alone and not on the machine.
 void video_encoding_pin_threads(video_encoding& e, int jobs, int scale);
+// The threads video_encoding_pin_threads gives each encoder.
+int video_encoder_threads(int jobs, int scale);
 
 // The encoding of a part to be joined into e's container: the same codec in NUT, whose time base is the
 // frame rate itself, so that the join lays every frame at the very time one encoder gives it (Matroska's

@@ -110,6 +110,48 @@ int video_jobs_default(int scale)
     return std::clamp(processors, 1, std::clamp(64 / (scale * scale), 1, 16));
 }
 
+std::uint64_t video_encoder_memory(const video_encoding& e, int jobs, int scale)
+{
+    // Peaks measured (two seconds of the flight, every process summed) less a base of about 96 MB:
+    // x264 at 6400 x 4800 with 2 threads took 730 MB (lossless RGB 1.2 GB), at 3200 x 2400 with 4
+    // threads 330 MB (500 MB), at 1600 x 1200 with 16 threads 270 MB (355 MB); VP9 at 3200 x 2400
+    // 1.05 GB and at 6400 x 4800 3.55 GB, whatever its threads. Bytes a pixel: x264 12 + 6 a thread,
+    // lossless 26 + 7 a thread, VP9 128.
+    constexpr std::uint64_t base = 96u << 20;
+    const std::uint64_t pixels = std::uint64_t(800 * scale) * std::uint64_t(600 * scale);
+    const std::uint64_t threads = std::uint64_t(video_encoder_threads(jobs, scale));
+    std::uint64_t per_pixel = 12 + 6 * threads;
+    if (e.container == "webm")
+        per_pixel = 128;
+    else if (e.layout == video_layout::bgra)
+        per_pixel = 26 + 7 * threads;
+    return base + pixels * per_pixel;
+}
+
+std::uint64_t video_memory_available(const char* meminfo)
+{
+    if (std::FILE* f = std::fopen(meminfo, "r")) {
+        char line[256];
+        unsigned long long kb = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f) != nullptr)
+            found = std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
+        std::fclose(f);
+        if (found)
+            return std::uint64_t(kb) * 1024;
+    }
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && page > 0 ? std::uint64_t(pages) * std::uint64_t(page) : 0;
+}
+
+int video_jobs_at_once(int jobs, std::uint64_t per_encoder, std::uint64_t available)
+{
+    if (available == 0 || per_encoder == 0)
+        return jobs;
+    const std::uint64_t fit = available / 10 * 9 / per_encoder;
+    return int(std::clamp<std::uint64_t>(fit, 1, std::uint64_t(std::max(jobs, 1))));
+}
+
 std::vector<std::int64_t> video_parts_cuts(const video_frames& f, const std::vector<video_scene_start>& scenes,
                                            int jobs)
 {

@@ -21,6 +21,16 @@ constexpr int video_jobs_most = 64;
 // its own: one at scale 8). The file depends on the number: name it where the same bytes matter.
 int video_jobs_default(int scale);
 
+// The memory one encoder of e's frames at scale takes, with the threads jobs encoders give it: its
+// process (the exporter's frame buffers) and its ffmpeg, as measured at each scale with some room.
+std::uint64_t video_encoder_memory(const video_encoding& e, int jobs, int scale);
+// The memory this machine has for the encoders: MemAvailable of meminfo (a file in /proc/meminfo's
+// form; "/proc/meminfo" for the machine's own), else the free pages sysconf counts; 0 when neither says.
+std::uint64_t video_memory_available(const char* meminfo = "/proc/meminfo");
+// How many of jobs encoders of per_encoder bytes each may run at once in nine tenths of available
+// bytes: jobs when they fit or when available is not known (0), else fewer, never less than one.
+int video_jobs_at_once(int jobs, std::uint64_t per_encoder, std::uint64_t available);
+
 // Where the export is cut: frame numbers of all clips' frames taken in order, from 0 to f.total, each
 // part at least a second of frames long. Two parts a job, so that an encoder that finishes early takes
 // another; a cut moves to a scene's first frame within a quarter of a part, where the picture changes

@@ -18,6 +18,10 @@ extern char** environ;
 
 namespace {
 
+// The most of tribute-pc's recording held: the demo's whole run records 6.6 MB, so a recording that
+// grows past 40 times that is not the demo's, and is stopped rather than held until memory runs out.
+constexpr std::size_t recording_most = 256u << 20;
+
 // The mode the demo sets: every other mode (text before and after) shows black.
 bool is_demo_mode(const pc_mode_record& m) { return m.graphics && m.bpp == 8 && m.width == 800 && m.height == 600; }
 
@@ -115,6 +119,7 @@ bool video_pc_record(const std::string& pc_path, std::vector<std::uint8_t>& reco
         return false;
     }
     recording.clear();
+    bool too_large = false;
     std::uint8_t piece[1 << 16];
     const auto stopped = [stop] { return stop != nullptr && *stop != 0; };
     for (;;) {
@@ -128,6 +133,11 @@ bool video_pc_record(const std::string& pc_path, std::vector<std::uint8_t>& reco
             continue;
         if (n <= 0)
             break;
+        if (recording.size() + std::size_t(n) > recording_most) {
+            ::kill(pid, SIGKILL);
+            too_large = true;
+            break;
+        }
         recording.insert(recording.end(), piece, piece + n);
     }
     ::close(fds[0]);
@@ -136,6 +146,13 @@ bool video_pc_record(const std::string& pc_path, std::vector<std::uint8_t>& reco
     }
     if (stopped()) {
         error = "interrupted";
+        return false;
+    }
+    if (too_large) {
+        recording.clear();
+        recording.shrink_to_fit();
+        error = pc_path + "'s recording grew past " + std::to_string(recording_most >> 20) +
+                " MiB, 40 times what the demo's run records: it was stopped";
         return false;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -35,8 +35,9 @@ video_plan video_sdl_plan();
 std::int64_t video_sdl_run(const video_sink& sink);
 
 // Runs tribute-pc (the program at pc_path) on its default profile, headless in virtual time, and
-// takes its recording through a pipe; false with a message when it cannot or the run fails, or when stop
-// is set meanwhile (tribute-pc is then killed at once).
+// takes its recording through a pipe; false with a message when it cannot or the run fails, when the
+// recording grows far beyond the demo's (256 MiB), or when stop is set meanwhile (tribute-pc is then
+// killed at once).
 bool video_pc_record(const std::string& pc_path, std::vector<std::uint8_t>& recording, std::string& error,
                      const volatile sig_atomic_t* stop = nullptr);
 // The recording's length on the reference timeline, which starts at the 800 x 600 x 8 mode set: its

@@ -21,9 +21,11 @@ if(TRIBUTE_WIN)
   set(TRIBUTE_WIN_STANDIN ${CMAKE_BINARY_DIR}/win-build/standin/SDL.dll CACHE INTERNAL "the tests' timing SDL.dll")
   set(win_prefix ${CMAKE_BINARY_DIR}/win-sdl)
   # The checkout's path stays out of the DLLs (SDL's assertions name their source files), so that
-  # two checkouts of one commit build the same bytes.
+  # two checkouts of one commit build the same bytes: the toolchain maps TRIBUTE_WIN_SOURCE_ROOT to ".".
+  # Paths with spaces and quotes reach SDL's builds whole: sdl_project.cmake has their commands quoted.
   set(win_toolchain -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/win/mingw64.cmake -DCMAKE_BUILD_TYPE=Release
-                    -DCMAKE_INSTALL_PREFIX=${win_prefix} -DCMAKE_C_FLAGS=-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+                    -DCMAKE_INSTALL_PREFIX=${win_prefix} -DTRIBUTE_WIN_SOURCE_ROOT=${PROJECT_SOURCE_DIR}
+                    -DCMAKE_PROJECT_INCLUDE_BEFORE=${PROJECT_SOURCE_DIR}/win/sdl_project.cmake)
   # Built once per build folder: neither library changes with the demo. The demo needs video alone.
   ExternalProject_Add(tribute_win_sdl2
     SOURCE_DIR ${win_sdl2_source}
@@ -46,7 +48,7 @@ if(TRIBUTE_WIN)
     SOURCE_DIR ${PROJECT_SOURCE_DIR}/win/image
     BINARY_DIR ${CMAKE_BINARY_DIR}/win-build
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/win/mingw64.cmake -DCMAKE_BUILD_TYPE=Release
-               -DCMAKE_CXX_FLAGS=-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+               -DTRIBUTE_WIN_SOURCE_ROOT=${PROJECT_SOURCE_DIR}
                -DTRIBUTE_WIN_SDL=${win_prefix} -DTRIBUTE_WIN_OUTPUT=${TRIBUTE_WIN_DIR}
                -DTRIBUTE_WIN_TESTS=${TRIBUTE_TESTS}
     INSTALL_COMMAND ""

@@ -1,6 +1,11 @@
 // pc_replay.cpp -- the reader of recordings, in the recording library so that tools link it alone.
 #include "pc_replay.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -170,7 +175,85 @@ std::string read_scanout(pc_replay& p, cursor& c)
     return {};
 }
 
+// The longest scanout record a mode can hold: a palette and every row, each in runs of one byte. A text
+// mode holds no rows.
+std::uint64_t scanout_longest(const pc_mode_record& m)
+{
+    const std::uint64_t rows = m.graphics ? m.height : 0;
+    return pc_scanout_least_length + pc_scanout_palette_length + rows * (2 + 4 + 2 * std::uint64_t(m.row_bytes));
+}
+
+// Reads n bytes at offset of the replay's file; false with what went wrong when they could not all be read.
+bool read_at(const pc_replay& p, std::uint8_t* to, std::size_t n, std::size_t offset, std::string& what)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(p.file->fd, to + done, n - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            what = "cannot read " + p.file->path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (got == 0) {
+            what = "the file ends at byte " + number(offset + done) + ", before the " + number(p.size) +
+                   " bytes it had when it was opened";
+            return false;
+        }
+        done += std::size_t(got);
+    }
+    return true;
+}
+
 }  // namespace
+
+pc_replay_file::~pc_replay_file()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool pc_replay_open(pc_replay& p, const std::string& path, std::string& error)
+{
+    p = pc_replay{};
+    auto file = std::make_shared<pc_replay_file>();
+    file->path = path;
+    file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st{};
+    if (file->fd < 0 || ::fstat(file->fd, &st) != 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = "cannot read " + path + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A pipe or a device gives its bytes once: they are kept, as many as a recording can have.
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+        if (!pc_read_recording(path, *bytes, error) || !pc_replay_start(p, *bytes, error))
+            return false;
+        p.held = bytes;
+        return true;
+    }
+    if (std::uint64_t(st.st_size) > pc_recording_largest) {
+        error = path + ": " + number(std::uint64_t(st.st_size)) + " bytes, larger than a recording can be (" +
+                number(pc_recording_largest) + " bytes)";
+        return false;
+    }
+    p.file = file;
+    p.size = std::size_t(st.st_size);
+    std::uint8_t magic[sizeof pc_recording_magic];
+    std::string what;
+    if (p.size < sizeof magic || !read_at(p, magic, sizeof magic, 0, what) ||
+        std::memcmp(magic, pc_recording_magic, sizeof magic) != 0) {
+        error = what.empty() || p.size < sizeof magic ? path + ": not a tribute-pc recording (no TPCREC01 at its start)" : what;
+        p = pc_replay{};
+        return false;
+    }
+    p.at = sizeof magic;
+    return true;
+}
 
 bool pc_replay_start(pc_replay& p, const std::vector<std::uint8_t>& bytes, std::string& error)
 {
@@ -200,21 +283,38 @@ int pc_replay_next(pc_replay& p, std::string& error)
         return 0;
     std::string what;
     const std::size_t left = p.size - p.at;
+    std::uint8_t head[pc_record_header_length];
     if (left < pc_record_header_length) {
         what = "record header cut short";
+    } else if (p.data == nullptr && !read_at(p, head, sizeof head, p.at, what)) {
     } else {
-        cursor header{p.data + p.at, left};
+        cursor header{p.data != nullptr ? p.data + p.at : head, left};
         const std::uint8_t kind = std::uint8_t(header.take(1));
         const std::uint32_t length = std::uint32_t(header.take(4));
-        cursor c{header.p, length};
         const auto fixed = [&](const char* name, std::uint32_t expected) {
             if (length == expected)
                 return true;
             what = std::string(name) + " record of " + number(length) + " bytes, not " + number(expected);
             return false;
         };
+        // The payload where it lies in memory; from a file, read in only for a kind this reader takes in
+        // and only once its length has passed the kind's own bound.
+        const bool wanted = kind == pc_record_scanout || (kind == pc_record_mode && length == pc_record_mode_length) ||
+                            (kind == pc_record_dac && length == pc_record_dac_length) ||
+                            (kind == pc_record_wait && length == pc_record_wait_length);
+        const std::uint8_t* payload = p.data != nullptr ? header.p : nullptr;
         if (length > header.left) {
             what = "record of " + number(length) + " bytes, longer than the rest of the file (" + number(header.left) + ")";
+        } else if (kind == pc_record_scanout && length > scanout_longest(p.mode)) {
+            what = "scanout record of " + number(length) + " bytes, longer than any of the " + number(p.mode.width) + " x " +
+                   number(p.mode.height) + " mode (" + number(scanout_longest(p.mode)) + ")";
+        } else if (wanted && payload == nullptr) {
+            p.record.resize(length);
+            if (read_at(p, p.record.data(), length, p.at + pc_record_header_length, what))
+                payload = p.record.data();
+        }
+        cursor c{payload, length};
+        if (!what.empty()) {
         } else if (kind == pc_record_mode) {
             if (fixed("mode", pc_record_mode_length))
                 what = read_mode(p, c);
@@ -292,6 +392,18 @@ bool pc_read_recording(const std::string& path, std::vector<std::uint8_t>& bytes
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
+    // A regular file's size first: one too large is refused unread, one that fits is held once, without
+    // the spare room of a buffer that doubles as it grows.
+    struct stat st{};
+    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (std::uint64_t(st.st_size) > pc_recording_largest) {
+            std::fclose(f);
+            error = path + ": " + number(std::uint64_t(st.st_size)) + " bytes, larger than a recording can be (" +
+                    number(pc_recording_largest) + " bytes)";
+            return false;
+        }
+        bytes.reserve(std::size_t(st.st_size));
+    }
     // The magic first, so that what is not a recording (a device that never ends) is not read on.
     std::uint8_t piece[1 << 16];
     std::size_t n = std::fread(piece, 1, sizeof pc_recording_magic, f);
@@ -299,7 +411,7 @@ bool pc_read_recording(const std::string& path, std::vector<std::uint8_t>& bytes
     if (ok) {
         bytes.assign(piece, piece + n);
         while (bytes.size() <= pc_recording_largest && (n = std::fread(piece, 1, sizeof piece, f)) > 0)
-            bytes.insert(bytes.end(), piece, piece + n);
+            bytes.insert(bytes.end(), piece, piece + std::min<std::size_t>(n, pc_recording_largest + 1 - bytes.size()));
     }
     const bool failed = std::ferror(f) != 0;
     const int failure = errno;

@@ -33,7 +33,11 @@ check 0 out "$help" --help
 check 2 err "$help" help more
 check 2 err "no command named build" build
 check 2 err "no command named --version" --version
-check 2 err "test takes no arguments" test foo
+check 2 err "test takes only -R REGEX" test foo
+check 2 err "test takes only -R REGEX" test -R
+check 2 err "test takes only -R REGEX" test -R ''
+check 2 err "test takes only -R REGEX" test -E foo
+check 2 err "test takes only -R REGEX" test -R a b
 check 2 err "release takes no arguments" release now
 check 2 err "run takes one program at most" run sdl twice
 check 2 err "no program named amiga" run amiga
@@ -43,6 +47,7 @@ check 1 err "SDL_VIDEODRIVER=dummy ./dev.sh run sdl" run
 check 1 err "SDL_VIDEODRIVER=dummy ./dev.sh run pc" run pc
 check 1 err "./dev.sh video" run dos
 check 1 err "SDL_VIDEODRIVER=dummy ./dev.sh run win" run win
+check 1 err "retrace=precise -display none" run boot
 
 [ "$failures" -eq 0 ] || exit 1
 echo "dev.sh answered every case"

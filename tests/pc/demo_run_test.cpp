@@ -27,25 +27,27 @@ struct scene_expected {
     std::uint32_t min_scanouts, max_scanouts;
 };
 
-// Expected changed scanouts: at most one per present or palette step, fewer where a step shows
-// nothing new; exact where every step is seen.
+// Expected changed scanouts: at most one per present or palette step, fewer where a step changes no
+// pixel and no colour shown; exact where every step is seen. Pixels that change are scanned out even
+// where they look the same through the palette.
 // - title cards: card 1's first present is the mode's first scanout; every fade-in step after the
 //   first shows (steps of 40 and 16 ms are longer than a frame of 14.3 ms); the 63 fade-out steps of
-//   10 ms fall into 43 to 45 frames; the closing clears turn black text into black background.
-// - flight: every one of the 299 frames moves the stars.
+//   10 ms fall into 43 to 45 frames; 4 presents change pixels that look black before and after (the
+//   closing clears turn black text into black background).
+// - flight: the clear before it, and every one of the 299 frames moves the stars.
 // - approach: 252 frames; the first few show nothing new while the figures are still off screen.
 // - flash: 128 flash frames (the first two draw nothing, the last ones repaint a screen already
 //   covered), the fill, 48 + 70 wipe steps, and 64 dot fade steps of 15 ms, each seen.
-// - credits: 63 fade-in and 63 fade-out steps of 15 ms seen; the page's one present shows black text.
+// - credits: 63 fade-in and 63 fade-out steps of 15 ms seen, and the page's one present of black text.
 // - scroller: 1991 presents, less the frames that hold only the leading and trailing spaces.
 // - picture: 120 blocks, the ramp over the scroller's last frame, 62 of the 63 fade levels.
 const scene_expected scenes[] = {
     {15, 0, 0, 0},                                                      // start-up
-    {3 * 128, 3 * 129, 1 + 3 * 63 + 3 * 43, 1 + 3 * 63 + 3 * 45},       // title cards
-    {0, 299 + 1, 299, 299},                                             // flight
+    {3 * 128, 3 * 129, 1 + 3 * 63 + 3 * 43 + 4, 1 + 3 * 63 + 3 * 45 + 4},   // title cards
+    {0, 299 + 1, 1 + 299, 1 + 299},                                     // flight
     {0, 252, 240, 252},                                                 // approach
     {128 + 63 + 7 + 64, 1 + 64 + 1, 300, 128 + 1 + 48 + 70 + 64},       // flash and wipes
-    {2 + 128, 129, 126, 126},                                           // credits
+    {2 + 128, 129, 127, 127},                                           // credits
     {15, 0, 1900, 1991},                                                // scroller
     {16 + 63 * 16, 1 + 63, 120 + 62, 120 + 1 + 63},                     // picture
     {0, 0, 0, 0},                                                       // end

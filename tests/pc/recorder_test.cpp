@@ -58,19 +58,57 @@ TEST_F(PcRecorder, ChangesThatDoNotShowAreNotScannedOut)
     set_entry(200, 63, 0, 0);
     next_frame();
     EXPECT_EQ(new_scanouts(), 0u);
-    // Other indices of the same colour: entry 16 is black like entry 0.
-    write_pixel(5, 16);
-    next_frame();
-    EXPECT_EQ(new_scanouts(), 0u);
-    // The same value written again.
-    write_pixel(5, 16);
+    // The same values written again: a pixel, and an entry the frame uses.
+    write_pixel(5, 0);
     set_entry(0, 0, 0, 0);
     next_frame();
     EXPECT_EQ(new_scanouts(), 0u);
     // The used entry changing does show.
-    set_entry(16, 1, 1, 1);
+    set_entry(0, 1, 1, 1);
     next_frame();
     EXPECT_EQ(new_scanouts(), 1u);
+}
+
+// Pixels that change are scanned out even where they show the same colour: a reader of the recording
+// applies later palette writes to the pixels the scanouts gave it, which must be those on screen. Row
+// 10 is drawn in entry 16 and faded to black; cleared to entry 0 it still looks black, and so does the
+// screen when entry 16 then turns blue, since nothing shows it any more.
+TEST_F(PcRecorder, ChangedPixelsThatLookTheSameAreScannedOut)
+{
+    const auto fill_row = [](std::uint8_t value) {
+        for (std::uint32_t x = 0; x < 800; ++x)
+            write_pixel(800 * 10 + x, value);
+    };
+    set_entry(16, 63, 0, 0);
+    fill_row(16);
+    next_frame();
+    set_entry(16, 0, 0, 0);
+    next_frame();
+    EXPECT_EQ(new_scanouts(), 2u);
+    fill_row(0);
+    next_frame();
+    EXPECT_EQ(new_scanouts(), 3u) << "pixels changed to others of the same colour were not scanned out";
+    set_entry(16, 0, 0, 63);
+    next_frame();
+    pc_power_off();
+
+    pc_replay p;
+    std::string error;
+    ASSERT_TRUE(pc_replay_start(p, pc.recorder.bytes, error)) << error;
+    pc_dac_table dac{};
+    std::vector<std::uint8_t> indices;
+    while (pc_replay_next(p, error) == 1) {
+        if (p.kind == pc_record_dac)
+            dac[p.index] = p.rgb;
+        if (p.kind == pc_record_scanout) {
+            dac = p.palette;
+            indices = p.frame;
+        }
+    }
+    // What a reader shows at the end, as the screen does: row 10 black, not blue.
+    ASSERT_EQ(indices.size(), 800u * 600);
+    const std::array<std::uint8_t, 3> black = {0, 0, 0};
+    EXPECT_EQ(dac[indices[800 * 10 + 400]], black);
 }
 
 TEST_F(PcRecorder, ChangesBetweenTwoRetracesMakeOneScanout)

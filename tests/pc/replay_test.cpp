@@ -1,7 +1,10 @@
 // replay_test.cpp -- the reader against recordings made by hand: every damage a flipped or cut field can
 // cause is reported at its place and nothing is read past it; kinds it does not know are skipped.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -210,6 +213,105 @@ TEST(PcReplay, EachDamageIsReportedWhereItIs)
         // Nothing beyond a mode's own size was allocated for it.
         EXPECT_LE(p.frame.size(), pc_recording_largest_frame) << c.name;
     }
+}
+
+// A recording written to a file of its own, removed with it.
+struct recording_file {
+    std::string path;
+    explicit recording_file(const std::vector<std::uint8_t>& bytes)
+    {
+        char name[] = "/tmp/replay_test.XXXXXX";
+        const int fd = ::mkstemp(name);
+        path = name;
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+            ::close(fd);
+        }
+    }
+    ~recording_file() { std::remove(path.c_str()); }
+};
+
+// Every record read from memory and from a file, as text: kind, time, frame and palette, then how the
+// reading ended.
+std::string records_read(pc_replay& p)
+{
+    std::string text, error;
+    int r;
+    while ((r = pc_replay_next(p, error)) == 1) {
+        text += std::to_string(p.kind) + " " + std::to_string(p.time_ns) + " " + std::to_string(p.scanouts) + " " +
+                std::string(p.frame.begin(), p.frame.end()) + std::string(&p.palette[0][0], &p.palette[0][0] + 768) + "\n";
+    }
+    return text + "end " + std::to_string(r) + " " + error;
+}
+
+TEST(PcReplay, AFileReadARecordAtATimeReadsAsTheSameBytesInMemory)
+{
+    std::vector<damaged_case> cases = damaged_cases();
+    cases.push_back({"sound", recording().small_mode(5).record('Z', std::vector<std::uint8_t>(100000, 7)).scanout(10, 0, 3)
+                                  .dac(11).scanout(20, 1, 4).bytes, ""});
+    cases.push_back({"a mode only", recording().small_mode().bytes, ""});
+    for (const damaged_case& c : cases) {
+        pc_replay in_memory, from_file;
+        std::string error;
+        ASSERT_TRUE(pc_replay_start(in_memory, c.bytes, error)) << c.name << ": " << error;
+        const recording_file file(c.bytes);
+        ASSERT_TRUE(pc_replay_open(from_file, file.path, error)) << c.name << ": " << error;
+        EXPECT_TRUE(from_file.data == nullptr) << c.name << ": a regular file is read by records, not whole";
+        const pc_replay again = from_file;
+        const std::string expected = records_read(in_memory);
+        EXPECT_EQ(records_read(from_file), expected) << c.name;
+        // A copy made at the start reads it again, apart from the first.
+        pc_replay copy = again;
+        EXPECT_EQ(records_read(copy), expected) << c.name;
+        // Nothing beyond one record of the mode is held: the unknown record is skipped unread.
+        EXPECT_LE(from_file.record.capacity(), 1000u) << c.name;
+    }
+}
+
+TEST(PcReplay, FilesThatAreNotRecordingsAreRefusedUnread)
+{
+    const recording_file empty({}), short_magic({'T', 'P', 'C'}), other({'n', 'o', 'p', 'e', '.', '.', '.', '.', 0});
+    // Larger than a recording can be: a sparse file, refused by its size before a byte is read.
+    const recording_file large(recording().small_mode().bytes);
+    ASSERT_EQ(::truncate(large.path.c_str(), off_t(pc_recording_largest) + 1), 0);
+    const struct {
+        std::string path, message;
+    } cases[] = {
+        {empty.path, empty.path + ": not a tribute-pc recording"},
+        {short_magic.path, short_magic.path + ": not a tribute-pc recording"},
+        {other.path, other.path + ": not a tribute-pc recording"},
+        {large.path, large.path + ": 2147483649 bytes, larger than a recording can be (2147483648 bytes)"},
+        {"/nonexistent/run.tpr", "cannot read /nonexistent/run.tpr: No such file"},
+        {"/tmp", "cannot read /tmp: Is a directory"},
+        {"/dev/zero", "/dev/zero: not a tribute-pc recording"},
+    };
+    for (const auto& c : cases) {
+        pc_replay p;
+        std::string error;
+        EXPECT_FALSE(pc_replay_open(p, c.path, error)) << c.path;
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.path << ": " << error;
+        std::vector<std::uint8_t> bytes;
+        if (c.path == large.path) {
+            EXPECT_FALSE(pc_read_recording(c.path, bytes, error));
+            EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+            EXPECT_EQ(bytes.capacity(), 0u);
+        }
+    }
+}
+
+TEST(PcReplay, APipeIsReadWholeThenByRecords)
+{
+    const std::vector<std::uint8_t> bytes = recording().small_mode().scanout(10, 0, 3).bytes;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    ::close(fds[1]);
+    pc_replay p, expected;
+    std::string error;
+    ASSERT_TRUE(pc_replay_open(p, "/dev/fd/" + std::to_string(fds[0]), error)) << error;
+    ::close(fds[0]);
+    ASSERT_TRUE(pc_replay_start(expected, bytes, error));
+    EXPECT_EQ(records_read(p), records_read(expected));
 }
 
 TEST(PcReplay, DamageNamesTheRecordItIsIn)

@@ -9,13 +9,6 @@ namespace {
 
 using VbeMode = VesaOnPc;
 
-struct bank_case {
-    const char* profile;
-    std::uint32_t bank_size;
-    std::uint16_t bank_count;
-    std::uint32_t remainder;
-};
-
 class VbeModeBanked : public VbeMode, public ::testing::WithParamInterface<bank_case> {};
 
 TEST_P(VbeModeBanked, PresetModeWithItsBankArithmetic)
@@ -26,7 +19,7 @@ TEST_P(VbeModeBanked, PresetModeWithItsBankArithmetic)
     ASSERT_EQ(vid_set_mode(""), 1);
     EXPECT_EQ(vid_settings.mode, 0x103);
     EXPECT_EQ(vbe_bank_size, c.bank_size);
-    EXPECT_EQ(vbe_bank_count, c.bank_count);
+    EXPECT_EQ(vbe_bank_count, c.whole_banks);
     EXPECT_EQ(vbe_bank_remainder, c.remainder);
     EXPECT_EQ(vid_settings.frame_size, 480000u);
     EXPECT_EQ(vid_settings.bytes_per_line, 800);
@@ -57,10 +50,7 @@ TEST_P(VbeModeBanked, PresetModeWithItsBankArithmetic)
     EXPECT_EQ(pc.display.width, 800);
 }
 
-INSTANTIATE_TEST_SUITE_P(Granularities, VbeModeBanked,
-                         ::testing::Values(bank_case{"s3", 65536, 7, 21248}, bank_case{"gran4k", 4096, 117, 768},
-                                           bank_case{"gran16k", 16384, 29, 4864}),
-                         [](const auto& p) { return std::string(p.param.profile); });
+INSTANTIATE_TEST_SUITE_P(Granularities, VbeModeBanked, ::testing::ValuesIn(bank_cases), bank_case_name);
 
 TEST_F(VbeMode, BankArithmeticOfOtherModes)
 {

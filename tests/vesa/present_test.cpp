@@ -34,13 +34,6 @@ protected:
     }
 };
 
-struct bank_case {
-    const char* profile;
-    std::uint32_t bank_size;
-    std::uint16_t whole_banks;
-    std::uint32_t remainder;
-};
-
 class VbeFlipBanked : public VbeFlip, public ::testing::WithParamInterface<bank_case> {};
 
 TEST_P(VbeFlipBanked, CopiesEachWholeBankThenTheRemainder)
@@ -79,10 +72,7 @@ TEST_P(VbeFlipBanked, CopiesEachWholeBankThenTheRemainder)
     EXPECT_EQ(pc.faults.window_overruns, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Granularities, VbeFlipBanked,
-                         ::testing::Values(bank_case{"s3", 65536, 7, 21248}, bank_case{"gran4k", 4096, 117, 768},
-                                           bank_case{"gran16k", 16384, 29, 4864}),
-                         [](const auto& p) { return std::string(p.param.profile); });
+INSTANTIATE_TEST_SUITE_P(Granularities, VbeFlipBanked, ::testing::ValuesIn(bank_cases), bank_case_name);
 
 TEST_F(VbeFlip, PresetModeTakesEightBankSwitchesAndAFrameOfBytes)
 {

@@ -11,6 +11,17 @@
 #include "pc.h"
 #include "vbe.h"
 
+// The preset 800 x 600 x 8 banked mode on each window granularity: the bank size, the whole banks of one
+// frame and the bytes of the last, partial one. The mode set's and the present's tests share them.
+struct bank_case {
+    const char* profile;
+    std::uint32_t bank_size;
+    std::uint16_t whole_banks;
+    std::uint32_t remainder;
+};
+inline const bank_case bank_cases[] = {{"s3", 65536, 7, 21248}, {"gran4k", 4096, 117, 768}, {"gran16k", 16384, 29, 4864}};
+inline std::string bank_case_name(const ::testing::TestParamInfo<bank_case>& p) { return p.param.profile; }
+
 class VesaOnPc : public ::testing::Test {
 protected:
     // Powers on a machine of the profile, tracing every seam call, and gives the library the state of a

@@ -1,7 +1,8 @@
 // export_dos_test.cpp -- a lossless export of tribute-dos's form, decoded back with ffmpeg, equals at
 // chosen instants (in every scene, and at every millisecond over a fade and over a palette update that
-// a scanout cuts in two) what the simulated PC's recording shows then: the pixels of the last scanout
-// at or before the instant through the DAC that every write up to the instant left.
+// a scanout cuts in two, and over the scroller's black start) what the simulated PC's recording shows
+// then: the pixels of the last scanout at or before the instant through the DAC that every write up to
+// the instant left.
 #include "decoded_frames.h"
 
 #include <cmath>
@@ -164,6 +165,51 @@ TEST(VideoExportDos, EveryMillisecondOverAFadeAndAHalvedPaletteUpdateShowsTheWri
         EXPECT_GT(ahead, 0) << "the clip from " << seconds_text(start) << " s has no write between scanouts";
     }
     check.verify();
+}
+
+// The credits end in a fade to black and a clear, and the scroller starts on a black screen that its
+// palette does not light until its text comes in, a third of a second later. The clear changes pixels
+// that look black before and after; the export must still show the cleared screen, not the credits'
+// page through the scroller's palette.
+TEST(VideoExportDos, TheScrollersBlackStartIsBlackAsOnTheSimulatedPc)
+{
+    if (!have_ffmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    std::int64_t end = 0;
+    const std::int64_t scroller = scene_starts(end).at("scroller");
+    const std::int64_t from = scroller - 7 * vid_ticks_per_second / 70, to = scroller + 35 * vid_ticks_per_second / 70;
+    scratch_dir dir;
+    const std::string out = dir.path + "/scroller.mkv", recording = dir.path + "/run.tpr";
+    ASSERT_EQ(run_status("'" + video_program() + "' --form dos --lossless --scale 1 --clip " + seconds_text(from) + "-" +
+                         seconds_text(to) + " '" + out + "' 2>/dev/null"),
+              0);
+    ASSERT_EQ(run_status("TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD='" + recording + "' '" +
+                         pc_program() + "' >/dev/null"),
+              0);
+    const std::string video = decoded_rgb(out);
+    const std::size_t frame = 800u * 600u * 3u;
+    const std::int64_t period = vid_ticks_per_second / 70;
+    const std::int64_t first = (from + period - 1) / period;
+    ASSERT_EQ(video.size() % frame, 0u);
+    ASSERT_GE(video.size() / frame, 40u);
+    pc_screens screens;
+    ASSERT_TRUE(screens.start(recording)) << screens.error;
+    const std::string black(frame, '\0');
+    int blacks = 0;
+    for (std::size_t i = 0; i < video.size() / frame; ++i) {
+        const std::int64_t t = (first + std::int64_t(i)) * period;
+        const std::string got = video.substr(i * frame, frame), expected = screens.at(t);
+        ASSERT_FALSE(expected.empty()) << screens.error;
+        EXPECT_TRUE(got == expected) << "frame " << first + std::int64_t(i) << " at " << seconds_text(t)
+                                     << " s: " << first_difference(got, expected, 800);
+        // The first 0.34 s of the scroller (frames 3718 to 3742 at 70 fps) are black on the PC's screen.
+        if (t >= scroller && t < scroller + 24 * period + period / 2) {
+            ++blacks;
+            EXPECT_TRUE(got == black) << "frame " << first + std::int64_t(i) << " at " << seconds_text(t)
+                                      << " s is not black: " << first_difference(got, black, 800);
+        }
+    }
+    EXPECT_EQ(blacks, 25);
 }
 
 TEST(VideoExportDos, TheWholeRunLastsTheRecordedRun)

@@ -179,6 +179,33 @@ done
 rmdir "$work/out.d/pipe:1" "$work/out.d/http:x"
 no_leftovers "names"
 
+# A name that begins with -: refused as an option, written after --, whatever follows it.
+expect "name like an option" 2 "a name that begins with - goes after --: -- -dash.mp4" sh -c 'cd "$1/out.d" && "$0" --scale 1 --clip 20-21 -dash.mp4' "$video" "$work"
+expect "-- without a name" 2 "no output file named" "$video" $clip --
+expect "two names after --" 2 "one output file only" "$video" $clip -- "$work/out.d/a.mp4" -b.mp4
+no_leftovers "names like options"
+for row in "-dash.mp4" "--.mkv" "--raw -r.raw"; do
+    set -- $row
+    [ "$1" = --raw ] && raw=--raw && shift || raw=
+    (cd "$work/out.d" && "$video" $clip $raw -- "$1" >"$work/out" 2>"$work/err")
+    got=$?
+    if [ -n "$raw" ]; then
+        size=$(wc -c < "$work/out.d/$1")
+        [ "$size" -eq $((70 * 800 * 600 * 3 / 2)) ] && frames=70 || frames="$size bytes"
+    else
+        frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \
+            "file:$work/out.d/$1" 2>/dev/null)
+    fi
+    if [ "$got" -ne 0 ] || [ "$frames" != 70 ] || [ -s "$work/out" ]; then
+        echo "FAIL -- $row: status $got, $frames frames, stderr: $(cat "$work/err")"
+        failures=$((failures + 1))
+    else
+        echo "ok   -- $row: 70 frames"
+    fi
+    rm -f "$work/out.d/$1"
+done
+no_leftovers "names after --"
+
 # A symlink given as the output is replaced by the file; what it pointed to stays as it was.
 echo target > "$work/target"
 ln -s "$work/target" "$work/out.d/link.mp4"

@@ -1,8 +1,10 @@
 // video_test.cpp -- the export's parts that know no demo: frame instants and clips on the reference
 // timeline, the screen's conversion to each raw layout, and buffers brought up to date row by row.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -271,6 +273,62 @@ TEST(VideoParts, CutsEvenlyOrAtANearbySceneStartTwoPartsAJob)
             scenes.push_back({"scene", s * 1000});
         EXPECT_EQ(video_parts_cuts(f, scenes, r.jobs), r.cuts) << r.frames << " frames, " << r.jobs << " jobs";
     }
+}
+
+TEST(VideoParts, EncodersAtOnceFitTheMemoryAvailable)
+{
+    video_encoding mp4, lossless, webm;
+    std::string error;
+    ASSERT_TRUE(video_encoding_for("a.mp4", false, mp4, error)) << error;
+    ASSERT_TRUE(video_encoding_for("a.mkv", true, lossless, error)) << error;
+    ASSERT_TRUE(video_encoding_for("a.webm", false, webm, error)) << error;
+    constexpr std::uint64_t gb = 1000000000;
+    // About 0.65 GB an x264 encoder at --scale 8 with the one thread 64 jobs give; more with threads,
+    // more in lossless RGB and far more for VP9.
+    EXPECT_NEAR(double(video_encoder_memory(mp4, 64, 8)) / gb, 0.65, 0.01);
+    EXPECT_GT(video_encoder_memory(mp4, 1, 8), video_encoder_memory(mp4, 64, 8));
+    EXPECT_GT(video_encoder_memory(lossless, 64, 8), video_encoder_memory(mp4, 64, 8));
+    EXPECT_GT(video_encoder_memory(webm, 64, 8), 3 * gb);
+    EXPECT_LT(video_encoder_memory(mp4, 16, 1), gb / 5);
+    struct row {
+        int jobs;
+        std::uint64_t per_encoder, available;
+        int at_once;
+    };
+    const row rows[] = {
+        {64, video_encoder_memory(mp4, 64, 8), 4096000000, 5},   // 3.69 GB to use: 5 of 0.65 GB
+        {64, video_encoder_memory(mp4, 64, 8), 100 * gb, 64},
+        {16, video_encoder_memory(mp4, 16, 1), 100 * gb, 16},
+        {8, 10 * gb, gb, 1},                                      // never fewer than one
+        {4, gb, 0, 4},                                            // the memory not known: as asked
+        {3, gb, 3400000000, 3},                                   // 3.06 GB of 3.4: all three
+        {3, gb, 3 * gb, 2},                                       // 2.7 GB of 3: two
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(video_jobs_at_once(r.jobs, r.per_encoder, r.available), r.at_once)
+            << r.jobs << " jobs of " << r.per_encoder << " bytes in " << r.available;
+}
+
+TEST(VideoParts, TheMemoryAvailableIsMeminfosFigure)
+{
+    char name[] = "/tmp/video_test_meminfo.XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const auto figure_of = [&](const std::string& text) {
+        std::FILE* f = std::fopen(name, "w");
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        return video_memory_available(name);
+    };
+    EXPECT_EQ(figure_of("MemTotal:       24000000 kB\nMemFree:          100000 kB\nMemAvailable:   18000000 kB\n"),
+              18000000ull * 1024);
+    EXPECT_EQ(figure_of("MemAvailable: 123 kB\n"), 123ull * 1024);
+    // Without the line (an old kernel) and without the file: the free pages the system counts.
+    const std::uint64_t free_pages = std::uint64_t(::sysconf(_SC_AVPHYS_PAGES)) * std::uint64_t(::sysconf(_SC_PAGESIZE));
+    EXPECT_NEAR(double(figure_of("MemTotal: 24000000 kB\n")), double(free_pages), double(free_pages) / 2);
+    std::remove(name);
+    EXPECT_GT(video_memory_available(name), 0u);
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 #!/bin/sh
-# stop_paths.sh PREFIX EXE -- the ways tribute-sdl.exe ends before the demo does, under wine: Ctrl+C
-# (SIGINT to the program's process, which wine hands to it as the console's Ctrl+C) gives 130 and its
-# line with no closing message; Alt+F4 on the window gives 0 and its line; no X display fails the
+# stop_paths.sh PREFIX EXE -- the ways tribute-sdl.exe ends before the demo does, under wine in a copy
+# of PREFIX of its own: Ctrl+C (SIGINT to the program's process, which wine hands to it as the
+# console's Ctrl+C) gives 130 and its line with no closing message; Alt+F4 on the window gives 0 and its line; no X display fails the
 # probe (255, SDL's line and "VESA NOT DETECTED!!!"); an unknown TRIBUTE_PACING is refused with 2.
 set -u
-WINEPREFIX=$1
+made_prefix=$1
 exe=$2
 work=$(mktemp -d)
 . "$(dirname "$0")/win_session.sh"
 trap 'kill -KILL $demo 2>/dev/null; win_cleanup' EXIT
+win_own_prefix "$made_prefix" || exit 1
 demo=
 failed=0
 export SDL_RENDER_DRIVER=software

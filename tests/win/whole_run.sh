@@ -1,14 +1,15 @@
 #!/bin/sh
 # whole_run.sh PREFIX WIN-DIR STANDIN REFERENCE DEMO-FRAMES -- tribute-sdl.exe at its default pace
-# under wine, the whole demo, with the stand-in SDL.dll noting each flip and palette call: the closing
-# message (its CRLF line ends stripped) and status 0; each scene's length against the reference
-# timeline within 1 % (a scene from its first present to the next scene's, the title cards from the
-# mode set, the picture to SDL_Quit); and, while the run goes, screenshots of the window in the still
-# moments (the three title cards, the end of the wipes, the credits, the whole picture) equal to the
-# recording back-end's frames pixel for pixel. The flight's hold is not compared: its stars come from
-# the C library's rand, which Windows' draws other numbers from than the host's.
+# under wine in a copy of PREFIX of its own, the whole demo, with the stand-in SDL.dll noting each flip
+# and palette call: the closing message (its CRLF line ends stripped) and status 0; each scene's length
+# against the reference timeline within 1 % (a scene from its first present to the next scene's, the
+# title cards from the mode set, the picture to SDL_Quit); and, while the run goes, screenshots of the
+# window in the still moments (the three title cards, the end of the wipes, the credits, the whole
+# picture) equal to the recording back-end's frames pixel for pixel. The flight's hold is not
+# compared: its stars come from the C library's rand, which Windows' draws other numbers from than the
+# host's.
 set -u
-WINEPREFIX=$1
+made_prefix=$1
 win_dir=$2
 standin=$3
 reference=$4
@@ -16,6 +17,7 @@ demo_frames=$5
 work=$(mktemp -d)
 . "$(dirname "$0")/win_session.sh"
 trap 'kill -KILL $demo 2>/dev/null; win_cleanup' EXIT
+win_own_prefix "$made_prefix" || exit 1
 demo=
 failed=0
 

@@ -1,5 +1,5 @@
 #!/bin/sh
-# win_prefix.sh PREFIX -- makes the wine prefix the win. tests share, afresh for each test run.
+# win_prefix.sh PREFIX -- makes the wine prefix the win. tests copy, afresh for each test run.
 set -u
 WINEPREFIX=$1
 work=$(mktemp -d)

@@ -1,12 +1,21 @@
-# win_session.sh -- sourced by the win. tests: wine's settings for the shared prefix, an Xvfb of the
-# test's own on a free display with evilwm (without a window manager wine's DestroyWindow waits 2 s),
-# and the clean-up. The caller sets WINEPREFIX and work (a folder of its own) first.
+# win_session.sh -- sourced by the win. tests: wine's settings, a copy of the prefix win.prefix made
+# for the test alone (so its own wine server, which keeps the desktop of its first program on that
+# program's display, and nothing a test before left running or wrote), an Xvfb of the test's own on a
+# free display with evilwm (without a window manager wine's DestroyWindow waits 2 s), and the clean-up.
+# The caller sets work (a folder of its own) first, and WINEPREFIX when it works in that prefix itself.
 export WINEDEBUG=-all
 # No prompt to install .NET or Gecko when a program of the prefix would want them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX
+[ -n "${WINEPREFIX:-}" ] && export WINEPREFIX
 
 win_pids=
+
+# win_own_prefix MADE -- copies the prefix MADE into the test's folder and points WINEPREFIX there.
+win_own_prefix() {
+    [ -f "$1/system.reg" ] || { echo "no wine prefix in $1 (win.prefix makes it)"; return 1; }
+    cp -a "$1" "$work/prefix" || { echo "cannot copy the wine prefix $1"; return 1; }
+    export WINEPREFIX="$work/prefix"
+}
 
 # win_start_display -- Xvfb on the first display number not taken from a start point of this
 # process's own, then evilwm on it; DISPLAY names it.
@@ -45,11 +54,13 @@ win_window() {
     return 1
 }
 
-# Ends what the test started: its wine programs (the prefix's server with them), the window manager
-# and Xvfb, and its folder.
+# Ends what the test started: its wine programs (its prefix's server with them), the window manager
+# and Xvfb, and its folder with the prefix.
 win_cleanup() {
-    wineserver -k 2>/dev/null
-    wineserver -w 2>/dev/null
+    if [ -n "${WINEPREFIX:-}" ]; then
+        wineserver -k 2>/dev/null
+        wineserver -w 2>/dev/null
+    fi
     for p in $win_pids; do kill "$p" 2>/dev/null; done
     rm -rf "$work"
 }

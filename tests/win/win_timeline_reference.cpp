@@ -5,38 +5,31 @@
 // counts them (waits of a second or more after the first present) as "hold K TICKS MS PRESENT
 // PRESENT-TICKS" with the last present before each; then "present TICKS" for every present, and
 // "presents N" and "ticks_per_second N".
-// Ends with status 1 when the recording's scenes do not start where the table says.
+// Ends with status 1 when the recording's scenes do not start and end where the table says.
 #include <cstdio>
-#include <string>
 
-#include "recording.h"
 #include "reference_timeline.h"
+#include "scene_spans.h"
 
 int main()
 {
-    constexpr std::size_t count = sizeof reference_scenes / sizeof reference_scenes[0];
-    rec_reset();
-    reference_scenes[0].run();
-    for (std::size_t k = 1; k + 1 < count; ++k) {
-        const reference_scene& s = reference_scenes[k];
-        const std::size_t first = rec.presents.size();
-        if (rec.timeline.now != s.start[1]) {
-            std::fprintf(stderr, "%s starts at %lld on the recording, %lld in the table\n", s.name,
-                         (long long)rec.timeline.now, (long long)s.start[1]);
+    const std::vector<scene_span> spans = play_scene_spans();
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        const scene_span& s = spans[k];
+        const reference_scene& r = reference_scenes[k + 1];
+        if (s.start != r.start[1] || s.end != reference_scenes[k + 2].start[1]) {
+            std::fprintf(stderr, "%s runs from %lld to %lld on the recording, from %lld to %lld in the table\n",
+                         r.name, (long long)s.start, (long long)s.end, (long long)r.start[1],
+                         (long long)reference_scenes[k + 2].start[1]);
             return 1;
         }
-        s.run();
-        if (rec.presents.size() - first != s.presents || first == rec.presents.size()) {
-            std::fprintf(stderr, "%s presents %zu times on the recording, %zu in the table\n", s.name,
-                         rec.presents.size() - first, s.presents);
+        if (s.presents != r.presents || s.presents == 0) {
+            std::fprintf(stderr, "%s presents %zu times on the recording, %zu in the table\n", r.name, s.presents,
+                         r.presents);
             return 1;
         }
-        std::string name = s.name;
-        for (char& c : name)
-            if (c == ' ')
-                c = '-';
-        std::printf("scene %s %lld %lld %zu %lld\n", name.c_str(), (long long)s.start[1],
-                    (long long)reference_scenes[k + 1].start[1], first, (long long)rec.presents[first].ticks);
+        std::printf("scene %s %lld %lld %zu %lld\n", s.name.c_str(), (long long)s.start, (long long)s.end,
+                    s.first_present, (long long)rec.presents[s.first_present].ticks);
     }
     std::size_t presents = 0, waits = 0;
     int k = 0;
