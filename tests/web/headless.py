@@ -190,7 +190,8 @@ class Chromium:
 
     def tap(self, x, y):
         """A finger's tap at (x, y) in CSS pixels."""
-        self.call('Input.synthesizeTapGesture', {'x': x, 'y': y, 'tapCount': 1, 'gestureSourceType': 'touch'})
+        self.call('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': [{'x': x, 'y': y}]})
+        self.call('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
 
     # The keys the page's tests press: DOM key, code, Windows key code, text.
     KEYS = {'Space': (' ', 'Space', 32, ' '), 'K': ('k', 'KeyK', 75, 'k'), 'R': ('r', 'KeyR', 82, 'r'),

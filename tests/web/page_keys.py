@@ -91,7 +91,7 @@ def main():
         check(kept == [True, 1, 'true'] and back == [True, '0'],
               'whole pixels are remembered across a reload (%s); the button fills the stage again (%s)' % (kept, back))
 
-        # A click on the picture pauses, another resumes; so does a finger's tap.
+        # A click on the picture pauses, another resumes.
         x, y = centre(browser, 'frame')
         click(browser, x, y)
         clicked = browser.wait_for('tribute.state === "paused" && [tribute.paused, document.getElementById("said")'
@@ -101,6 +101,7 @@ def main():
         check(clicked == ['viewer', 'Paused'] and unclicked == 'Playing',
               'a click on the picture pauses (%s) and another resumes (%s), told to a screen reader'
               % (clicked, unclicked))
+        # So does a finger's tap.
         browser.touch(True)
         browser.tap(x, y)
         tapped = browser.wait_for('tribute.state === "paused" && tribute.paused', 5)
@@ -149,8 +150,8 @@ def main():
         browser.press('F')
         browser.wait_for('document.fullscreenElement', 10)
         # A click on the way out, which lies on the picture, is the button's alone: the demo plays on.
-        x, y = centre(browser, 'leave')
-        click(browser, x, y)
+        # (Headless Chromium's mouse presses in full screen do not reach the page: the click is the page's.)
+        browser.evaluate('document.getElementById("leave").click()')
         left = browser.wait_for('!document.fullscreenElement && ' + FULL_JS + '.concat([tribute.state])', 10)
         check(left == [None, 'none', 'playing'], 'the on-screen Leave full screen button leaves it and only that: %s'
               % left)

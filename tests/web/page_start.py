@@ -30,10 +30,12 @@ NOTICE_JS = ('[tribute.state, document.getElementById("notice").hidden, document
 def live_regions(browser, server):
     """tribute.js comes SLOW_S late: meanwhile the page's live regions are there, empty, and in the
     accessibility tree (a region that enters the tree with its text is not read by every screen reader)."""
+    began = time.monotonic()
     browser.navigate(server.url('/slow/'))
-    browser.wait_for('location.pathname === "/slow/" && document.getElementById("said")', 10)
+    browser.wait_for('location.pathname === "/slow/" && !!document.getElementById("said")', 10)
     regions = browser.evaluate(LIVE_JS)
     script = browser.evaluate('typeof createTribute')
+    looked = time.monotonic() - began
     browser.call('Accessibility.enable')
     tree = browser.call('Accessibility.getFullAXTree')['nodes']
     browser.call('Accessibility.disable')
@@ -45,7 +47,7 @@ def live_regions(browser, server):
     check(script == 'undefined' and sorted(regions) == [['message', 'polite', '', True], ['said', 'polite', '', True]]
           and sorted(live) == ['polite', 'polite'],
           'before tribute.js has come the live regions are in the page, empty (%s) and in its accessibility tree '
-          '(%s); tribute.js: %s' % (regions, live, script))
+          '(%s); tribute.js, %.1f s after the page was asked for: %s' % (regions, live, looked, script))
 
 
 def reduced_motion(browser, server):
