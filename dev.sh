@@ -26,7 +26,10 @@ usage: ./dev.sh COMMAND, from any folder
                              for each ends the output, and the status is 1 when any failed. With -R,
                              only the tests whose names match REGEX, in both passes, and no fuzzing
   release                    installs what it needs, builds the release (build/dist) and writes into dist/
-                             the zip, the Debian package and SHA256SUMS (release/make_dist.sh)
+                             the zip, the source tarball, the Debian package and SHA256SUMS
+                             (release/make_dist.sh); with TRIBUTE_SIGN_KEY and TRIBUTE_SIGN_CERT naming
+                             a PEM key and certificate, tribute.img's UEFI program is signed for Secure
+                             Boot, behind Debian's shim
   help, -h, --help           this help
 EOF
 }
@@ -39,19 +42,20 @@ refuse() {
 }
 
 # Debian packages: what every build needs, what tribute.exe and DOSBox add, what the boot disk in QEMU
-# adds, what tribute-web adds, what tribute-sdl.exe for Windows adds (and its SDL's source packages,
-# which dpkg-source unpacks), what the portable Linux program adds (the headers of the X11 and Wayland
-# libraries its SDL 2 loads at run time), and what the tests add.
+# adds (with its UEFI program: mingw-w64, the EFI partition's FAT tools, OVMF), what tribute-web adds,
+# what tribute-sdl.exe for Windows adds (and its SDL's source packages, which dpkg-source unpacks), what
+# the portable Linux program adds (the headers of the X11 and Wayland libraries its SDL 2 loads at run
+# time), and what the tests add.
 build_packages="g++ cmake ninja-build pkg-config libsdl1.2-compat-dev zlib1g-dev libgif-dev"
 dos_packages="nasm g++-multilib dosbox"
-boot_packages="qemu-system-x86 qemu-system-gui python3"
+boot_packages="qemu-system-x86 qemu-system-gui python3 g++-mingw-w64-x86-64-win32 dosfstools mtools ovmf"
 web_packages="emscripten python3"
 win_packages="g++-mingw-w64-x86-64-win32 wine wine64 dpkg-dev"
 linux_packages="dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxfixes-dev libxrandr-dev libxss-dev
 libwayland-dev wayland-protocols libxkbcommon-dev libegl-dev libdecor-0-dev"
-release_packages="ffmpeg zip dpkg-dev"
-test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool evilwm weston
-imagemagick ffmpeg valgrind chromium firefox-esr unzip lintian debootstrap"
+release_packages="ffmpeg zip dpkg-dev dosfstools mtools sbsigntool shim-signed"
+test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool evilwm weston libx11-dev
+imagemagick ffmpeg valgrind chromium firefox-esr unzip lintian debootstrap ovmf ovmf-ia32 sbsigntool shim-signed openssl"
 
 # install_missing PACKAGE... -- installs those not installed yet (as root), or prints the line to do it.
 install_missing() {
@@ -256,7 +260,7 @@ test)
     # tests run), the release's packaging tests, dev.sh's answers and the fresh clone's build (build.*),
     # tribute-sdl.exe under wine (win.*, built by mingw-w64 either way), and the portable Linux program
     # (linux.*: not built, since its nested build takes no sanitizer either way).
-    left_out='window_card|window_timeline|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.|^build\.|^win\.'
+    left_out='window_card|window_timeline|window_expose|fonts_generated|tables_generated|dosbox|dos_build|boot|pc.video|^release\.|^build\.|^win\.'
     if cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIBUTE_SANITIZE=ON -DTRIBUTE_TESTS=ON -DTRIBUTE_BENCH=OFF -DTRIBUTE_WEB=OFF -DTRIBUTE_WIN=OFF -DTRIBUTE_LINUX=OFF &&
         cmake --build build/sanitize; then
         echo "Under the sanitizers, these tests are left out:" \
@@ -279,15 +283,35 @@ test)
     ;;
 release)
     [ $# -le 1 ] || refuse "release takes no arguments"
+    if [ -n "${TRIBUTE_SIGN_KEY:-}${TRIBUTE_SIGN_CERT:-}" ]; then
+        for f in "${TRIBUTE_SIGN_KEY:-}" "${TRIBUTE_SIGN_CERT:-}"; do
+            [ -n "$f" ] && [ -f "$f" ] && [ -r "$f" ] || {
+                echo "dev.sh: signing needs both TRIBUTE_SIGN_KEY and TRIBUTE_SIGN_CERT, each a readable file" >&2
+                exit 1
+            }
+        done
+    fi
     install_missing $build_packages $dos_packages $web_packages $win_packages $linux_packages $release_packages
     sh win/fetch_sdl.sh
     # The commit's date stands for every timestamp (binutils writes it into the Windows programs too);
     # the build's paths stay out of the binaries.
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    # A tree unpacked from the source tarball has no git: its tribute-source.txt holds the commit's date.
+    if [ -e .git ]; then
+        SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+    else
+        SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(sed -n 's/^date=//p' tribute-source.txt 2> /dev/null)}
+    fi
     export SOURCE_DATE_EPOCH
     cmake -S . -B build/dist -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIBUTE_TESTS=OFF -DTRIBUTE_BENCH=OFF \
-        -DTRIBUTE_DOS=ON -DTRIBUTE_WEB=ON -DTRIBUTE_WIN=ON -DTRIBUTE_REPRODUCIBLE=ON
+        -DTRIBUTE_DOS=ON -DTRIBUTE_UEFI=ON -DTRIBUTE_WEB=ON -DTRIBUTE_WIN=ON -DTRIBUTE_LINUX=ON -DTRIBUTE_REPRODUCIBLE=ON
+    # The boot disk is made afresh each time, so that a disk signed by an earlier release never stays.
+    rm -f build/dist/boot/tribute.img
     cmake --build build/dist
+    # Signed for Secure Boot only when the release's maker gives a key and its certificate.
+    if [ -n "${TRIBUTE_SIGN_KEY:-}${TRIBUTE_SIGN_CERT:-}" ]; then
+        sh boot/sign_disk.sh build/dist/boot/tribute.img "${TRIBUTE_SIGN_KEY:-}" "${TRIBUTE_SIGN_CERT:-}" \
+            build/dist/uefi-image/BOOTX64.EFI
+    fi
     exec sh release/make_dist.sh build/dist dist
     ;;
 *) refuse "no command named $1" ;;

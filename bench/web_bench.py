@@ -1,7 +1,7 @@
 """web_bench.py -- tribute-web's size and speed in headless Chromium: the page's files raw and gzip'ed,
 the cost of one present (conversion of 480,000 indices to RGBA plus the paint) beside a plain loop,
 and a whole run of the demo: each scene's length and every present's lateness against the reference
-timeline, and how busy the page's main thread was.
+timeline, how many palette repaints came within their waits, and how busy the page's main thread was.
     python3 bench/web_bench.py BUILD_DIR [--seconds S]    (BUILD_DIR/web, BUILD_DIR/web-bench and
                                                           BUILD_DIR/tools/demo_frames_sdl)
 Targets: at most 50 KB gzip'ed in all; presents within one retrace period (14.3 ms) of their time."""
@@ -58,7 +58,8 @@ def whole_run(page_dir, demo_frames, seconds):
         browser.wait_for('window.tribute && tribute.status !== null', seconds, interval=0.5)
         wall = time.monotonic() - started
         metrics = {m['name']: m['value'] for m in browser.call('Performance.getMetrics')['metrics']}
-        log = browser.evaluate('(t => ({presents: t.presents, waits: t.waits, origin: t.origin, end: t.end}))'
+        log = browser.evaluate('(t => ({presents: t.presents, waits: t.waits, origin: t.origin, end: t.end,'
+                               ' resyncs: t.resyncs}))'
                                '(tribute.timing)')
     finally:
         browser.close()
@@ -92,6 +93,16 @@ def whole_run(page_dir, demo_frames, seconds):
           ' earliest %.2f ms; %.1f %% within one retrace period'
           % (len(late), late[len(late) // 2], late[len(late) * 95 // 100], late[-1], lateness.index(late[-1]),
              late[0], 100.0 * within / len(late)))
+    # A wait's palette writes reach the canvas (its repaint) before the wait's end on the timeline, each
+    # against the origin in effect when it came (each start again after a stall moves it on).
+    waits = [log['waits'][i:i + 4] for i in range(0, len(log['waits']), 4)]
+    resyncs = list(zip(log['resyncs'][0::2], log['resyncs'][1::2]))
+    painted = [w for w in waits if w[3]]
+    inside = [w for w in painted if w[0] - origin + sum(shift for at, shift in resyncs if at > w[0])
+              < (w[1] + w[2] * TICKS_PER_MS) / TICKS_PER_MS]
+    if painted:
+        print('palette repaints within the wait they precede: %d of %d (%.1f %%)'
+              % (len(inside), len(painted), 100.0 * len(inside) / len(painted)))
     if log['end'] is not None:
         print('whole run %.3f s on the page' % ((log['end'] - origin) / 1000))
     busy = metrics.get('TaskDuration', 0)

@@ -1,7 +1,9 @@
 ; boot.asm -- tribute's bootable disk: the loader sector, the BIOS-only host behind it and tribute.exe
 ; itself, byte for byte, padded to the disk's size.
 ;
-; Assembled with -DPROGRAM='"path/tribute.exe"' and -DDISK_SECTORS=n, and -DFLOPPY for a floppy.
+; Assembled with -DPROGRAM='"path/tribute.exe"' and -DDISK_SECTORS=n, and -DFLOPPY for a floppy; a hard
+; disk assembled with -DESP_SECTORS=m also names, in its second partition entry, an EFI System Partition
+; of m sectors right after the n (the build appends that FAT volume, which holds the UEFI program).
 ; The floppy is an ordinary FAT12 floppy: the loader with a parameter block in sector 0, the host and
 ; the program in its reserved sectors, then two empty FATs and an empty root directory. The hard disk
 ; (or USB stick) is an ordinary partitioned disk: a master boot record whose code does not start like
@@ -14,7 +16,7 @@
 ; the build made (boot_checksum sets the payload's last word so that the sum comes to 0: a 16-bit sum
 ; of its words, rotated left by one bit before each word is added) and jumps to the host. A disk it
 ; cannot read, or whose sum differs, is refused with a message on the screen and COM1 and a status on
-; port F4h.
+; port F4h where QEMU's exit device answers there.
 
 bits 16
 cpu 8086
@@ -166,7 +168,7 @@ payload_byte    equ payload_lba * 512
         ret
 
 ; Prints the zero-terminated text at DS:SI on the screen and COM1, writes status AL to the exit
-; port and stops.
+; port where QEMU's exit device answers there, and stops.
 %%fail:
         push ax
         mov dx, [400h]                          ; COM1 as the BIOS lists it, else 0
@@ -191,6 +193,12 @@ payload_byte    equ payload_lba * 512
         out dx, al
         jmp %%char
 %%halt: pop ax
+        ; QEMU's exit device reads 0; a port nothing answers, as F4h on a real PC, reads FFh.
+        mov ah, al
+        in al, debug_exit_port
+        test al, al
+        jnz %%stop
+        mov al, ah
         out debug_exit_port, al
 %%stop: hlt
         jmp %%stop
@@ -265,6 +273,13 @@ section boot start=0 vstart=7C00h
         db 0DAh                                 ; raw data: no file system
         CHS DISK_SECTORS - 1
         dd partition_lba, DISK_SECTORS - partition_lba
+%ifdef ESP_SECTORS
+        db 0                                    ; not active: UEFI firmware boots it, BIOSes leave it
+        CHS DISK_SECTORS
+        db 0EFh                                 ; an EFI System Partition
+        CHS DISK_SECTORS + ESP_SECTORS - 1
+        dd DISK_SECTORS, ESP_SECTORS
+%endif
         times 510 - ($ - $$) db 0
         dw 0AA55h
 

@@ -20,8 +20,9 @@
 ;            runs with interrupts off, so a program that seeds from the tick count after setting up
 ;            its display reads T.
 ; COM1 is used when the BIOS lists it and a UART answers there, and left alone once it stops taking
-; characters. At the end the status is printed, written to port F4h (an emulator's exit device: QEMU
-; ends with 2 x status + 1) and, where the machine goes on, a key restarts it: the keyboard
+; characters. At the end the status is printed, written to port F4h where QEMU's exit device can be
+; there (QEMU ends with 2 x status + 1; a real PC never sees the write) and, where the machine goes on,
+; a key restarts it: the keyboard
 ; controller's reset line, the chipset's reset control, a triple fault.
 ;
 ; Everything up to the loader's processor check runs on an 8086, so that its refusal is seen.
@@ -255,6 +256,8 @@ finish:
         mov si, msg_end_2
         call print_text
         call serial_drain
+        call exit_device_possible
+        jnz .flush
         mov al, [exit_status]
         out debug_exit_port, al
         ; Keys pressed during the run do not count.
@@ -300,6 +303,67 @@ cpu 286
 cpu 8086
 .vector:
         jmp 0FFFFh:0000h
+
+; ZF set where QEMU's exit device can be at port F4h: a processor with CPUID (an 80386 whose EFLAGS
+; bit 21 can be flipped) that reports a hypervisor (leaf 1, ECX bit 31, never set on a real processor)
+; whose signature (leaf 40000000h) is QEMU's own or KVM's. On a real PC nothing is written to the port.
+exit_device_possible:
+        pushf                                   ; the flags as they were, for the end
+        mov bl, 1                               ; 0 once the exit device can be there
+        pushf
+        pop ax
+        and ax, 0FFFh                           ; an 8086 keeps flag bits 12 to 15 set
+        push ax
+        popf
+        pushf
+        pop ax
+        and ax, 0F000h
+        cmp ax, 0F000h
+        je .no
+        mov ax, 0F000h                          ; a 286 keeps them clear in real mode
+        push ax
+        popf
+        pushf
+        pop ax
+        test ax, 0F000h
+        jz .no
+cpu 586
+        pushfd
+        pop eax
+        mov ecx, eax
+        xor eax, 200000h
+        push eax
+        popfd
+        pushfd
+        pop eax
+        push ecx
+        popfd
+        xor eax, ecx
+        test eax, 200000h
+        jz .no
+        mov eax, 1
+        cpuid
+        test ecx, 80000000h
+        jz .no
+        mov eax, 40000000h
+        cpuid
+        cmp ebx, 'TCGT'
+        jne .kvm
+        cmp ecx, 'CGTC'
+        jne .no
+        cmp edx, 'GTCG'
+        jmp .found
+.kvm:   cmp ebx, 'KVMK'
+        jne .no
+        cmp ecx, 'VMKV'
+        jne .no
+        cmp edx, 'M'
+.found: jne .no
+        mov bl, 0
+cpu 8086
+.no:    popf
+        test bl, bl
+        ret
 
 ; ZF set once the keyboard controller's input buffer is empty (it takes a command), clear when it
 ; stays full for 65,535 reads (no controller reads FFh: full).

@@ -1,5 +1,7 @@
 // vga_fonts.cpp -- printed by tools/make_fonts from the VGA BIOS image of Debian's seabios
-// package (vgabios-stdvga.bin); do not edit.
+// package (vgabios-stdvga.bin); do not edit. The character sets keep that BIOS's licence, the
+// GNU Lesser General Public License, version 3 (LICENSES/LGPL-3.0.txt; see LICENSE), unlike the
+// rest of this tree, which is under the MIT licence.
 #include "vga_fonts.h"
 
 const std::uint8_t vga_font_8x8[2048] = {

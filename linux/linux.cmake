@@ -31,12 +31,14 @@ if(TRIBUTE_LINUX)
     endif()
   endforeach()
   # Given to the nested builds through their initial caches, never through a shell, so that folders with
-  # spaces pass whole; prefix_map.cmake turns them into compiler options.
+  # spaces pass whole; prefix_map.cmake turns them into compiler options, and the Windows build's
+  # sdl_project.cmake has SDL's own custom commands quote them (a folder with a quote).
   set(linux_common
     -DCMAKE_BUILD_TYPE:STRING=Release
     -DCMAKE_INSTALL_PREFIX:PATH=${linux_prefix}
     -DCMAKE_INSTALL_LIBDIR:STRING=lib
     -DCMAKE_PROJECT_INCLUDE:FILEPATH=${PROJECT_SOURCE_DIR}/linux/prefix_map.cmake
+    -DCMAKE_PROJECT_INCLUDE_BEFORE:FILEPATH=${PROJECT_SOURCE_DIR}/win/sdl_project.cmake
     -DTRIBUTE_MAP_BUILD:PATH=${CMAKE_BINARY_DIR})
   # Built once per build folder: neither library changes with the demo. Video alone, and of the video
   # drivers X11 and Wayland (each loading its libraries at run time) and the dummy and offscreen ones;

@@ -28,13 +28,43 @@ namespace {
 
 constexpr int status_failed = 1, status_usage = 2;
 
-// The signal that asked for the stop (SIGINT, SIGTERM, SIGHUP); the exit status is 128 + it.
+// The signal that asked for the stop (SIGINT, SIGTERM, SIGHUP, or another whose default would end the
+// process); the exit status is 128 + it.
 volatile sig_atomic_t stop_signal = 0;
 
 void on_stop(int s)
 {
     if (stop_signal == 0)
         stop_signal = s;
+}
+
+// Every signal whose default action ends the process stops the export as Ctrl+C does, so that none
+// leaves a temporary file or folder behind; but not the program's own faults (SIGSEGV, SIGBUS, SIGILL,
+// SIGFPE, SIGABRT, SIGSYS, SIGTRAP), after which its memory is not to be trusted. SIGINT, SIGTERM and
+// SIGHUP are caught always; the others only when left to their default: one the process was started
+// with ignored stays ignored, and one another part of it handles (a profiler's SIGPROF) stays its.
+void catch_stop_signals()
+{
+    struct sigaction action{};
+    action.sa_handler = on_stop;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocking call returns at the signal, and the stop is seen.
+    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(s, &action, nullptr);
+    std::vector<int> others = {SIGQUIT,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                               SIGXCPU,  SIGIO,   SIGPWR,  SIGSTKFLT};
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        others.push_back(s);
+    for (const int s : others) {
+        struct sigaction before{};
+        if (::sigaction(s, nullptr, &before) == 0 && (before.sa_flags & SA_SIGINFO) == 0 &&
+            before.sa_handler == SIG_DFL)
+            ::sigaction(s, &action, nullptr);
+    }
+    // A reader that has gone and a file size limit (ulimit -f) fail the write, which is reported with
+    // its reason, instead of ending the process with the temporary file left.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 struct options {
@@ -423,13 +453,7 @@ int prepare(exporter& x)
         return status_failed;
     }
 
-    struct sigaction action{};
-    action.sa_handler = on_stop;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a blocking call returns at the signal, and the stop is seen.
-    for (const int s : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(s, &action, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
+    catch_stop_signals();
 
     x.started = std::chrono::steady_clock::now();
     const video_plan plan = video_sdl_plan();

@@ -52,6 +52,14 @@ void sdl_copy_rows(const std::uint8_t* from, SDL_Surface* to)
     SDL_UnlockSurface(to);
 }
 
+void sdl_repaint_if_exposed()
+{
+    if (!sdl_screen.exposed || sdl_screen.surface == nullptr)
+        return;
+    sdl_screen.exposed = false;
+    SDL_UpdateRect(sdl_screen.surface, 0, 0, 0, 0);
+}
+
 int vid_detect()
 {
     if (init_video() != 0)
@@ -68,9 +76,9 @@ int vid_detect()
     vid_set_texts("wrapper", vendor, "www.libsdl.org/", driver);
     std::memcpy(vid_info.signature, "SDL", 4);
     vid_info.memory_kb = info ? info->video_mem : 0;
-    char why[96];
+    char why[320];
     if (sdl_display_missing(driver, why, sizeof why)) {
-        std::printf("Unable to init SDL: no display found (%s); SDL_VIDEODRIVER=dummy runs without a display\n", why);
+        std::printf("Unable to init SDL: %s; SDL_VIDEODRIVER=dummy runs without a display\n", why);
         vid_free_texts();
         SDL_Quit();
         return 1;
@@ -133,6 +141,8 @@ int vid_flip(int wait)
     if (sdl_screen.shadow_buffer != nullptr)
         sdl_copy_rows(sdl_screen.shadow_buffer, sdl_screen.surface);
     const int result = SDL_Flip(sdl_screen.surface);
+    // The whole window was just painted: an expose noted during the present's sleep is answered.
+    sdl_screen.exposed = false;
     sdl_stop_if_asked();
     return result;
 }
@@ -153,6 +163,7 @@ void vid_shutdown()
 {
     SDL_Quit();
     sdl_screen.surface = nullptr;
+    sdl_screen.exposed = false;
     std::free(sdl_screen.shadow_buffer);
     sdl_screen.shadow_buffer = nullptr;
     back_buffer = nullptr;
@@ -166,9 +177,14 @@ vid_font vid_select_font(std::uint8_t width, std::uint8_t height)
 
 void vid_delay(std::uint32_t ms)
 {
-    if (sdl_pacing == sdl_pacing_mode::retrace)
+    if (sdl_pacing == sdl_pacing_mode::retrace) {
         sdl_pace_delay(sdl_screen.surface, ms);
-    else
+    } else {
+        // Unpaced, SDL_Delay is not cut into slices: an expose is answered when it ends, as a stop is.
+        ++sdl_stop_in_wait;
         SDL_Delay(ms);
-    sdl_stop_if_asked();
+        --sdl_stop_in_wait;
+        sdl_stop_if_asked();
+        sdl_repaint_if_exposed();
+    }
 }

@@ -18,6 +18,9 @@ struct sdl_state {
     // library draws into this block and each present copies it into the locked surface row by row;
     // null otherwise.
     std::uint8_t* shadow_buffer;
+    // The window system asked for the window to be painted again (SDL_VIDEOEXPOSE: it was uncovered,
+    // restored or mapped) and no present or repaint has answered yet.
+    bool exposed;
 };
 extern sdl_state sdl_screen;
 
@@ -25,9 +28,14 @@ extern sdl_state sdl_screen;
 // When not, vid_set_mode gives the library a block of its own and vid_flip copies it in with
 // sdl_copy_rows, row by row at the surface's pitch, under a lock.
 bool sdl_surface_is_direct(const SDL_Surface* surface);
+// Answers an expose: the surface, which holds what the window last showed whenever the demo waits
+// (each wait hands its palette over first, and nothing draws during it), goes to the window again.
+// The waits call it; a present answers an expose by itself.
+void sdl_repaint_if_exposed();
 void sdl_copy_rows(const std::uint8_t* from, SDL_Surface* to);
 
-// Whether SDL started on no display that shows the window, with the cause in why; a driver the user
+// Whether SDL started on no display that shows the window, with the cause in why (a clause that
+// follows "Unable to init SDL: ": no display, or the one named does not answer); a driver the user
 // asked for by name (SDL_VIDEODRIVER) always counts as shown. The probe fails then, as with no SDL.
 // The platform's own check: sdl_display.cpp (SDL's fallback drivers), sdl_display_windows.cpp.
 bool sdl_display_missing(const char* driver, char* why, std::size_t size);

@@ -19,6 +19,6 @@ bool sdl_display_missing(const char*, char* why, std::size_t size)
         DestroyWindow(window);
         return false;
     }
-    std::snprintf(why, size, "Windows could not open a window");
+    std::snprintf(why, size, "no display found (Windows could not open a window)");
     return true;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sdl_backend.h"
 #include "sdl_stop.h"
 
 sdl_pacing_mode sdl_pacing = sdl_pacing_mode::none;
@@ -15,8 +16,10 @@ sdl_pace sdl_paced;
 
 namespace {
 
-// A long wait wakes this often to read the window's events, so that a close is noticed promptly.
-constexpr std::int64_t longest_sleep_ns = 20000000;
+// A long wait wakes this often to read the window's events, so that a close is noticed promptly and
+// an uncovered window is painted again within one refresh of a 60 Hz display (16.7 ms), the repaint
+// itself included.
+constexpr std::int64_t longest_sleep_ns = 8000000;
 // Behind the timeline by more than this, the run was stalled (stopped by SIGTSTP, a suspended machine,
 // a long hang): the pace goes on from where it is instead of racing through what it missed.
 constexpr std::int64_t longest_catch_up_ns = 250000000;
@@ -24,11 +27,15 @@ constexpr std::int64_t ns_per_s = 1000000000;
 
 // Sleeps to the tick in slices, ending the run at once when a stop is asked. A stall before the sleep
 // or within one moves the timeline's start on by its length, so what was left of the wait still comes.
-void sleep_to(std::int64_t ticks)
+// In a wait the window is painted again when the window system asks; before a present the surface
+// already holds the next frame, so the present itself answers, within the retrace it sleeps to.
+void sleep_to(std::int64_t ticks, bool repaint)
 {
     sdl_pace& p = sdl_paced;
     for (;;) {
         sdl_stop_if_asked();
+        if (repaint)
+            sdl_repaint_if_exposed();
         const std::int64_t now = sdl_pacing_clock.now_ns();
         const std::int64_t deadline = sdl_pace_deadline(p, ticks);
         if (now - deadline > longest_catch_up_ns) {
@@ -103,7 +110,7 @@ void sdl_pace_start(SDL_Surface* surface)
 
 void sdl_pace_present(SDL_Surface* surface, int wait)
 {
-    sleep_to(vid_timeline_present(sdl_paced.timeline, wait));
+    sleep_to(vid_timeline_present(sdl_paced.timeline, wait), false);
     // The back buffer is the surface's own memory: a repaint before the deadline would show the
     // new frame early, so the palette follows the sleep.
     hand_over_palette(surface);
@@ -124,5 +131,5 @@ void sdl_pace_delay(SDL_Surface* surface, std::uint32_t ms)
 {
     // Entries written before a wait are on screen for all of it.
     hand_over_palette(surface);
-    sleep_to(vid_timeline_wait(sdl_paced.timeline, ms));
+    sleep_to(vid_timeline_wait(sdl_paced.timeline, ms), true);
 }

@@ -7,12 +7,12 @@
 namespace {
 
 // The system runs this on a thread of its own, while the main thread draws or sleeps; the main
-// thread sees the note at its next look, within one sleep slice. An aligned int, written once.
+// thread sees the note at its next look, within one sleep slice, through the atomic.
 BOOL WINAPI note_console_event(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
-    sdl_stop_signal = int(event) + 1;
+    sdl_stop_signal.store(int(event) + 1);
     if (event == CTRL_CLOSE_EVENT) {
         // Once this returns, the system ends the process at once; it waits up to 5 s for the main
         // thread to give the display back and exit, which ends this thread too.

@@ -6,27 +6,33 @@ set -u
 binary=$1
 name=$2
 brightest=$3
-display=:$(( 100 + $$ % 800 ))
 work=$(mktemp -d)
+demo=
 trap 'kill -KILL $demo 2>/dev/null; wait $demo 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display number itself and writes it once it is ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-export DISPLAY=$display
-for i in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for i in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(head -n 1 "$work/display")
 "$binary" >"$work/out.txt" &
 demo=$!
 window=
-for i in $(seq 100); do
+for i in $(seq 200); do
   window=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$name\"" 'index($0, name) {print $1; exit}')
   [ -n "$window" ] && break
   sleep 0.05
 done
 [ -n "$window" ] || { echo "no window \"$name\" appeared"; exit 1; }
-# Card 1 lasts 4.2 s and card 2 is fully in from 5.2 s to 7.3 s after the window opens.
-sleep 5.4
+# Card 1 lasts 4.2 s and card 2 is fully in from 5.2 s to 7.3 s after the window opens. A busy machine
+# may have seen the window late or hold the demo up (a stall moves the rest of the run on), so the
+# screenshots go on from the end of card 1 until card 2 is seen whole or 20 s have gone by: only card 2,
+# all in, has those two colours in that box.
+sleep 4.2
 expected_box="155x226+154+146"
 result="no screenshot"
-for i in 1 2 3 4 5 6; do
+until=$(( $(date +%s) + 20 ))
+while [ "$(date +%s)" -lt "$until" ]; do
   import -window "$window" "$work/shot.png" 2>/dev/null || { sleep 0.25; continue; }
   size=$(convert "$work/shot.png" -format '%wx%h' info:)
   colours=$(convert "$work/shot.png" -unique-colors txt:- | grep -c '^[0-9]')
@@ -39,5 +45,5 @@ for i in 1 2 3 4 5 6; do
   fi
   sleep 0.25
 done
-echo "card 2 not seen as expected (want 2 colours, brightest $brightest, box $expected_box): $result"
+echo "card 2 not seen as expected in 20 s of screenshots (want 2 colours, brightest $brightest, box $expected_box): $result"
 exit 1

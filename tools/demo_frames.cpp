@@ -6,8 +6,6 @@
 //   demo_frames_sdl --sheet FILE                 the contact sheet
 //   demo_frames_sdl --holds DIR                  the picture on screen during each wait of a second or
 //                                                more (the still moments) as DIR/hold-K.png, K from 0
-//   demo_frames_sdl --icon FILE SIZE             title card 2 cut to its lines of text, SIZE x SIZE pixels:
-//                                                the desktop entry's icon
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -247,64 +245,9 @@ int write_holds(const std::string& dir)
     return 0;
 }
 
-// The icon: the smallest square around the card's lit pixels, with a margin of a tenth of its side, brought
-// down to size x size by averaging the pixels each output pixel covers, so the lines of text stay visible
-// as lines.
-int write_icon(const std::string& path, int size)
-{
-    const moment& card = sheet_moments[0];
-    run_demo([&card](int scene, std::size_t in_scene, std::size_t) {
-        return scene == card.scene && in_scene == card.present_in_scene;
-    });
-    const rec_present* p = kept(marks[std::size_t(card.scene)].first_present + card.present_in_scene);
-    if (!p) {
-        std::fprintf(stderr, "demo_frames: the title card was not kept\n");
-        return 1;
-    }
-    constexpr int w = gfx_logical_width, h = gfx_logical_height;
-    const std::vector<std::uint8_t> full = frame_rgb(*p, palette_at(p->time_ms + card.later_ms), w, h);
-    int left = w, top = h, right = -1, bottom = -1;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::size_t at = (std::size_t(y) * w + std::size_t(x)) * 3;
-            if (full[at] != 0 || full[at + 1] != 0 || full[at + 2] != 0) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-        }
-    if (right < 0) {
-        std::fprintf(stderr, "demo_frames: the title card is black\n");
-        return 1;
-    }
-    const int inner = std::max(right - left + 1, bottom - top + 1);
-    const int side = inner + inner / 5;
-    const int x0 = (left + right + 1 - side) / 2, y0 = (top + bottom + 1 - side) / 2;
-    std::vector<std::uint8_t> icon(std::size_t(size) * std::size_t(size) * 3);
-    for (int oy = 0; oy < size; ++oy)
-        for (int ox = 0; ox < size; ++ox) {
-            const int sx0 = x0 + ox * side / size, sx1 = x0 + (ox + 1) * side / size;
-            const int sy0 = y0 + oy * side / size, sy1 = y0 + (oy + 1) * side / size;
-            int sum[3] = {0, 0, 0};
-            for (int y = sy0; y < sy1; ++y)
-                for (int x = sx0; x < sx1; ++x)
-                    if (x >= 0 && x < w && y >= 0 && y < h)
-                        for (int k = 0; k < 3; ++k)
-                            sum[k] += full[(std::size_t(y) * w + std::size_t(x)) * 3 + std::size_t(k)];
-            const int covered = std::max(1, (sx1 - sx0) * (sy1 - sy0));
-            for (int k = 0; k < 3; ++k)
-                icon[(std::size_t(oy) * std::size_t(size) + std::size_t(ox)) * 3 + std::size_t(k)] =
-                    std::uint8_t(std::min(255, sum[k] / covered));
-        }
-    if (!png_write_rgb(path, size, size, icon)) {
-        std::fprintf(stderr, "demo_frames: cannot write %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
-}
-
 int usage()
 {
-    std::fprintf(stderr, "usage: demo_frames --list | --sheet FILE | --holds DIR | --icon FILE SIZE | --out DIR [--later MS] N [N ...]\n");
+    std::fprintf(stderr, "usage: demo_frames --list | --sheet FILE | --holds DIR | --out DIR [--later MS] N [N ...]\n");
     return 2;
 }
 
@@ -338,12 +281,6 @@ int main(int argc, char** argv)
         return write_sheet(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--holds") == 0)
         return write_holds(argv[2]);
-    if (argc == 4 && std::strcmp(argv[1], "--icon") == 0) {
-        std::size_t size = 0;
-        if (!parse_number(argv[3], size) || size < 16 || size > 512)
-            return usage();
-        return write_icon(argv[2], int(size));
-    }
     if (argc >= 4 && std::strcmp(argv[1], "--out") == 0) {
         int i = 3;
         std::size_t later = 0;

@@ -1,4 +1,5 @@
-// make_fonts.cpp -- prints fonts/vga_fonts.cpp from the VGA BIOS image of Debian's seabios package.
+// make_fonts.cpp -- prints fonts/vga_fonts.cpp from the VGA BIOS image of Debian's seabios package; the
+// table it prints keeps that BIOS's licence (LGPL-3), which the printed header says.
 //
 // Usage: make_fonts [bios-image] > fonts/vga_fonts.cpp
 // The image holds the 8 x 16, 8 x 14 and 8 x 8 character sets as whole 256-glyph tables. Each
@@ -59,7 +60,9 @@ int main(int argc, char** argv)
         {"vga_font_8x16", 16, face_8x16, sizeof face_8x16, 2},
     };
     std::printf("// vga_fonts.cpp -- printed by tools/make_fonts from the VGA BIOS image of Debian's seabios\n"
-                "// package (vgabios-stdvga.bin); do not edit.\n"
+                "// package (vgabios-stdvga.bin); do not edit. The character sets keep that BIOS's licence, the\n"
+                "// GNU Lesser General Public License, version 3 (LICENSES/LGPL-3.0.txt; see LICENSE), unlike the\n"
+                "// rest of this tree, which is under the MIT licence.\n"
                 "#include \"vga_fonts.h\"\n");
     for (const font_shape& f : shapes) {
         const long at = find_table(image, f);

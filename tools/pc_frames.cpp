@@ -315,6 +315,9 @@ int main(int argc, char** argv)
     // A file size limit (ulimit -f) fails a write as a full disk does, with its message, rather than
     // ending the program with a part of a file written.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A reader that goes (`pc_frames run.tpr raw 70 | head -c 100`) fails the write as a closed output
+    // does, with its message and status 1, rather than ending the program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc < 3)
         return usage();
     const std::string what = argv[2];

@@ -86,20 +86,21 @@ bool write_by_rename(const std::string& path, const std::vector<std::uint8_t>& f
     return written;
 }
 
-}  // namespace
-
-bool png_write_rgb(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb)
+// The whole file for pixels of channels bytes each (3: RGB, 4: RGBA), or false with errno set.
+bool png_write_pixels(const std::string& path, int width, int height, int channels,
+                      const std::vector<std::uint8_t>& pixels)
 {
-    if (width <= 0 || height <= 0 || rgb.size() != std::size_t(width) * std::size_t(height) * 3) {
+    const std::size_t row_bytes = std::size_t(width) * std::size_t(channels);
+    if (width <= 0 || height <= 0 || pixels.size() != std::size_t(height) * row_bytes) {
         errno = EINVAL;
         return false;
     }
     std::vector<std::uint8_t> raw;
-    raw.reserve(std::size_t(height) * (std::size_t(width) * 3 + 1));
+    raw.reserve(std::size_t(height) * (row_bytes + 1));
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);
-        const auto row = rgb.begin() + std::ptrdiff_t(y) * width * 3;
-        raw.insert(raw.end(), row, row + std::ptrdiff_t(width) * 3);
+        const auto row = pixels.begin() + std::ptrdiff_t(std::size_t(y) * row_bytes);
+        raw.insert(raw.end(), row, row + std::ptrdiff_t(row_bytes));
     }
     uLongf packed_size = compressBound(uLong(raw.size()));
     std::vector<std::uint8_t> packed(packed_size);
@@ -112,7 +113,8 @@ bool png_write_rgb(const std::string& path, int width, int height, const std::ve
     std::vector<std::uint8_t> header;
     put_be32(header, std::uint32_t(width));
     put_be32(header, std::uint32_t(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});   // 8 bits, RGB, deflate, filter 0, no interlace
+    // 8 bits, colour type 2 (RGB) or 6 (RGBA), deflate, filter 0, no interlace.
+    header.insert(header.end(), {8, std::uint8_t(channels == 4 ? 6 : 2), 0, 0, 0});
 
     std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     put_chunk(file, "IHDR", header);
@@ -120,4 +122,16 @@ bool png_write_rgb(const std::string& path, int width, int height, const std::ve
     put_chunk(file, "IEND", {});
 
     return write_by_rename(path, file);
+}
+
+}  // namespace
+
+bool png_write_rgb(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb)
+{
+    return png_write_pixels(path, width, height, 3, rgb);
+}
+
+bool png_write_rgba(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba)
+{
+    return png_write_pixels(path, width, height, 4, rgba);
 }

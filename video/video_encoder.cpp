@@ -2,9 +2,11 @@
 // vmsplice, the output renamed into place, parts joined by ffmpeg's concat demuxer.
 #include "video_encoder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -131,6 +133,8 @@ void read_log(video_ffmpeg& f)
 std::string failure_text(const std::string& what, int status, const std::string& log)
 {
     std::string text = what + " (exit status " + std::to_string(status) + ")";
+    if (status == 128 + SIGXFSZ)
+        text += ": its output reached the file size limit (ulimit -f): File too large";
     if (!log.empty())
         text += ":\n" + log;
     while (!text.empty() && text.back() == '\n')
@@ -146,9 +150,78 @@ std::string folder_of(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether name is prefix, six of the characters mkstemp and mkdtemp draw, then suffix.
+bool temporary_name(const char* name, const char* prefix, const char* suffix)
+{
+    const std::size_t p = std::strlen(prefix), n = std::strlen(name);
+    if (n != p + 6 + std::strlen(suffix) || std::strncmp(name, prefix, p) != 0 || std::strcmp(name + p + 6, suffix) != 0)
+        return false;
+    for (std::size_t i = p; i < p + 6; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+bool same_entry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes what a part folder holds (files only: an export puts nothing else there).
+void empty_folder(int folder_fd)
+{
+    const int listing = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (d == nullptr) {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(d))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            ::unlinkat(folder_fd, entry->d_name, 0);
+    ::closedir(d);
+}
+
 }  // namespace
 
 void video_page_free::operator()(std::uint8_t* p) const { std::free(p); }
+
+bool video_temporary_hold(int fd, const std::string& path)
+{
+    // A file system without locks gives none to a sweep either, which then removes nothing.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && same_entry(held, named);
+}
+
+void video_remove_abandoned(const std::string& folder)
+{
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr)
+        return;
+    const int folder_fd = ::dirfd(d);
+    while (const dirent* entry = ::readdir(d)) {
+        const bool file = temporary_name(entry->d_name, ".tv", ".tmp");
+        const bool parts = temporary_name(entry->d_name, ".tvd", "");
+        if (!file && !parts)
+            continue;
+        const int fd = ::openat(folder_fd, entry->d_name,
+                                (parts ? O_DIRECTORY : O_NONBLOCK) | O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Locked, then checked to be still what the name holds: an export that made it a moment ago
+        // takes the lock after this one and, finding its name gone, makes another.
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && held.st_uid == ::geteuid() && (parts ? S_ISDIR(held.st_mode) : S_ISREG(held.st_mode)) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(folder_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_entry(held, named)) {
+            if (parts)
+                empty_folder(fd);
+            ::unlinkat(folder_fd, entry->d_name, parts ? AT_REMOVEDIR : 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(d);
+}
 
 bool video_encoding_for(const std::string& path, bool lossless, video_encoding& e, std::string& error)
 {
@@ -276,22 +349,35 @@ bool video_output_claim(video_output& o, const std::string& path, std::string& e
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::string name = folder;
-    if (name.back() != '/')
-        name += '/';
-    name += ".tvXXXXXX.tmp";
+    video_remove_abandoned(folder);
+    std::string name;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
+        name = folder;
+        if (name.back() != '/')
+            name += '/';
+        name += ".tvXXXXXX.tmp";
+        fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+        if (fd < 0) {
+            error = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (!video_temporary_hold(fd, name)) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0) {
+        error = "cannot write " + path + ": its temporary files were removed as it made them";
+        return false;
+    }
     // Readable as any file this program makes: mkostemps gives 0600.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
     ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
     o.final_path = path;
     o.temp_path = name;
+    o.lock_fd = fd;
     return true;
 }
 
@@ -309,6 +395,7 @@ bool video_output_commit(video_output& o, std::string& error)
         return false;
     }
     o.temp_path.clear();
+    close_fd(o.lock_fd);
     return true;
 }
 
@@ -317,6 +404,7 @@ void video_output_abandon(video_output& o)
     if (!o.temp_path.empty())
         ::unlink(o.temp_path.c_str());
     o.temp_path.clear();
+    close_fd(o.lock_fd);
 }
 
 const char* video_output_pending(const video_output& o) { return o.temp_path.empty() ? nullptr : o.temp_path.c_str(); }
@@ -359,7 +447,9 @@ bool video_ffmpeg_spawn(video_ffmpeg& f, const std::vector<std::string>& args, i
             ::_exit(127);
         struct sigaction defaults{};
         defaults.sa_handler = SIG_DFL;
-        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH})
+        // SIGXFSZ too: ffmpeg that ignores it takes a file size limit's failed writes for done ones and
+        // exits 0 with a file cut short.
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGXFSZ})
             ::sigaction(s, &defaults, nullptr);
         sigset_t none;
         sigemptyset(&none);
@@ -544,7 +634,8 @@ bool video_encoder_write(video_encoder& v, std::string& error)
         return false;
     }
     if (!ok) {
-        error = std::string("cannot write the frames: ") + std::strerror(why);
+        error = "cannot write " + (v.output.final_path.empty() ? std::string("standard output") : v.output.final_path) +
+                ": " + std::strerror(why);
         return false;
     }
     v.written += v.frame_bytes;

@@ -2,6 +2,7 @@
 #include "video_parts.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -31,9 +32,12 @@ void sleep_ms(int ms)
 
 bool stopped(const volatile sig_atomic_t* stop) { return stop != nullptr && *stop != 0; }
 
-// The hidden folder (".tvdXXXXXX") the parts are written in, beside the output; removed with all it holds.
+// The hidden folder (".tvdXXXXXX") the parts are written in, beside the output; removed with all it
+// holds. Held locked while the export lives (video_temporary_hold), so that a later export removes it
+// only once every process of this one has gone.
 struct parts_folder {
     std::string path;
+    int lock_fd = -1;
     ~parts_folder()
     {
         if (path.empty())
@@ -45,6 +49,8 @@ struct parts_folder {
             ::closedir(d);
         }
         ::rmdir(path.c_str());
+        if (lock_fd >= 0)
+            ::close(lock_fd);
     }
 };
 
@@ -57,16 +63,31 @@ bool make_folder(parts_folder& f, const std::string& output, std::string& error)
         error = "cannot write " + output + ": " + std::strerror(errno);
         return false;
     }
-    std::string name = absolute;
-    if (name.back() != '/')
-        name += '/';
-    name += ".tvdXXXXXX";   // mkdtemp takes no suffix
-    if (::mkdtemp(name.data()) == nullptr) {
-        error = "cannot write " + output + ": " + std::strerror(errno);
-        return false;
+    video_remove_abandoned(absolute);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string name = absolute;
+        if (name.back() != '/')
+            name += '/';
+        name += ".tvdXXXXXX";   // mkdtemp takes no suffix
+        if (::mkdtemp(name.data()) == nullptr) {
+            error = "cannot write " + output + ": " + std::strerror(errno);
+            return false;
+        }
+        const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            error = "cannot write " + output + ": " + std::strerror(errno);
+            ::rmdir(name.c_str());
+            return false;
+        }
+        if (video_temporary_hold(fd, name)) {
+            f.path = name;
+            f.lock_fd = fd;
+            return true;
+        }
+        ::close(fd);
     }
-    f.path = name;
-    return true;
+    error = "cannot write " + output + ": its part folders were removed as it made them";
+    return false;
 }
 
 // One part's process.

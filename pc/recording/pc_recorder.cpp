@@ -4,7 +4,9 @@
 #include "pc_recorder.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,18 +26,76 @@ constexpr std::size_t flush_at = 1 << 20;
 constexpr auto reader_wait = std::chrono::seconds(10);
 constexpr auto reader_poll = std::chrono::milliseconds(50);
 
-// The recording that the terminating signals complete: those a user or a shell sends to end a run.
-// While the recorder changes its buffer or its file (busy), a signal only notes itself (pending) and
-// the recorder acts on it when it is done.
+// After a terminating signal, how long a pipe's reader may take to read what is left of the recording
+// (at most a megabyte and a frame, a moment for a reader that reads): one that stopped reading cannot
+// hold the stop up.
+constexpr std::int64_t stop_grace_ns = 500000000;
+
+// The recording that the terminating signals complete: every signal whose default action ends the
+// process but the program's own faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP), after
+// which its memory is not to be trusted. While the recorder changes its buffer or its file (busy), a
+// signal only notes itself (pending) and wakes a write that waits for a pipe's reader (wake); the
+// recorder acts on it when it is done.
 pc_recorder* caught = nullptr;
 volatile std::sig_atomic_t busy = 0;
 volatile std::sig_atomic_t pending = 0;
-constexpr int caught_signals[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT};
-bool handled[std::size(caught_signals)];
+volatile std::sig_atomic_t stop_signal = 0;         // the first terminating signal that came
+std::atomic<std::int64_t> stop_deadline_ns{0};      // when a write stops waiting for a reader after it
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+volatile std::sig_atomic_t gave_up = 0;             // a write gave up on its reader after the signal
+int wake[2] = {-1, -1};                             // a pipe the handler writes a byte to
+constexpr int fixed_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
+                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT};
+bool handled[NSIG];                                 // by signal number: caught here, default before
 // Ignored while recording: the write they would end the process at fails instead, and is reported.
 constexpr int ignored_signals[] = {SIGPIPE, SIGXFSZ};
 bool ignored[std::size(ignored_signals)];
-std::string signal_failure;   // written as it is from the handler, which may not build strings
+// Written as they are from the handler, which may not build strings.
+std::string signal_failure, signal_cut_short;
+
+// The terminating signals, the real-time ones (whose numbers are known only when running) included.
+template <typename F>
+void each_caught_signal(F f)
+{
+    for (int s : fixed_signals)
+        f(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        f(s);
+}
+
+std::int64_t monotonic_ns()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Waits until fd, which does not block, takes more: for as long as its reader takes until a
+// terminating signal comes, then for what is left of the grace after it. 0 when it may be written,
+// ETIMEDOUT when the reader took nothing more in time. Safe in a signal handler.
+int wait_writable(int fd)
+{
+    for (;;) {
+        int timeout = -1;
+        if (stop_signal != 0) {
+            const std::int64_t left = stop_deadline_ns.load() - monotonic_ns();
+            if (left <= 0) {
+                gave_up = 1;
+                return ETIMEDOUT;
+            }
+            timeout = int((left + 999999) / 1000000);
+        }
+        pollfd watched[2] = {{fd, POLLOUT, 0}, {wake[0], POLLIN, 0}};
+        const int n = ::poll(watched, wake[0] >= 0 ? 2 : 1, timeout);
+        if (n > 0 && watched[0].revents != 0)
+            return 0;   // room, or an error the next write reports
+        if (n > 0 && (watched[1].revents & POLLIN) != 0) {
+            char drained[16];
+            while (::read(wake[0], drained, sizeof drained) > 0) {
+            }
+        }
+    }
+}
 
 // Writes all of data; the error number of the failure, or 0. Safe in a signal handler.
 int write_all(int fd, const std::uint8_t* data, std::size_t size)
@@ -44,6 +104,11 @@ int write_all(int fd, const std::uint8_t* data, std::size_t size)
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EAGAIN) {
+            if (const int error = wait_writable(fd); error != 0)
+                return error;
+            continue;
+        }
         if (n <= 0)
             return n < 0 ? errno : EIO;
         data += n;
@@ -77,8 +142,10 @@ void end_by_signal(int signal)
     if (caught != nullptr) {
         pc_recorder& r = *caught;
         caught = nullptr;
-        if (r.fd >= 0 && complete_file(r) != 0)
-            (void)!::write(2, signal_failure.data(), signal_failure.size());
+        if (r.fd >= 0 && complete_file(r) != 0) {
+            const std::string& told = gave_up ? signal_cut_short : signal_failure;
+            (void)!::write(2, told.data(), told.size());
+        }
     }
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
@@ -89,10 +156,17 @@ void end_by_signal(int signal)
 void on_signal(int signal)
 {
     const int saved = errno;
-    if (busy)
+    if (stop_signal == 0) {
+        stop_deadline_ns.store(monotonic_ns() + stop_grace_ns);
+        stop_signal = signal;
+    }
+    if (busy) {
         pending = signal;
-    else
+        if (wake[1] >= 0)
+            (void)!::write(wake[1], "", 1);
+    } else {
         end_by_signal(signal);
+    }
     errno = saved;
 }
 
@@ -121,9 +195,11 @@ void release_signals(const pc_recorder& r)
         return;
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
-    for (std::size_t i = 0; i < std::size(caught_signals); ++i)
-        if (handled[i])
-            ::sigaction(caught_signals[i], &standard, nullptr);
+    each_caught_signal([&standard](int s) {
+        if (handled[s])
+            ::sigaction(s, &standard, nullptr);
+        handled[s] = false;
+    });
     for (std::size_t i = 0; i < std::size(ignored_signals); ++i)
         if (ignored[i])
             ::sigaction(ignored_signals[i], &standard, nullptr);
@@ -131,17 +207,15 @@ void release_signals(const pc_recorder& r)
 }
 
 // Opens a device, pipe or link for writing in place. A pipe with no reader yet gets one for some
-// seconds: waiting in open() would hold the run before it starts for as long as nobody reads.
+// seconds: waiting in open() would hold the run before it starts for as long as nobody reads. The
+// descriptor does not block: a write waits for the reader in wait_writable, which a signal ends.
 int open_in_place(const std::string& path, std::string& why)
 {
     const auto give_up = std::chrono::steady_clock::now() + reader_wait;
     for (;;) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-        if (fd >= 0) {
-            // Once open, writes wait for the reader as a file's wait for the disk.
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (fd >= 0)
             return fd;
-        }
         struct stat st {};
         if (errno != ENXIO || ::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
             why = std::strerror(errno);
@@ -356,18 +430,23 @@ void pc_recorder_catch_signals(pc_recorder& r)
     if (caught != nullptr)
         release_signals(*caught);
     signal_failure = "tribute-pc: the recording " + r.path + " could not be completed\n";
+    signal_cut_short = "tribute-pc: the recording " + r.path + " is cut short: its reader did not take the rest within " +
+                       std::to_string(stop_grace_ns / 1000000) + " ms of the signal\n";
+    if (wake[0] < 0 && ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        wake[0] = wake[1] = -1;
     struct sigaction handler {};
     handler.sa_handler = on_signal;
     sigemptyset(&handler.sa_mask);
-    for (int s : caught_signals)
-        sigaddset(&handler.sa_mask, s);
-    for (std::size_t i = 0; i < std::size(caught_signals); ++i) {
+    each_caught_signal([&handler](int s) { sigaddset(&handler.sa_mask, s); });
+    // Only a signal left to its default: one ignored stays so, and one another part of the process
+    // handles (a profiler's SIGPROF) stays its.
+    each_caught_signal([&handler](int s) {
         struct sigaction before {};
-        ::sigaction(caught_signals[i], nullptr, &before);
-        handled[i] = before.sa_handler != SIG_IGN;
-        if (handled[i])
-            ::sigaction(caught_signals[i], &handler, nullptr);
-    }
+        handled[s] = ::sigaction(s, nullptr, &before) == 0 && (before.sa_flags & SA_SIGINFO) == 0 &&
+                     before.sa_handler == SIG_DFL;
+        if (handled[s])
+            ::sigaction(s, &handler, nullptr);
+    });
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     for (std::size_t i = 0; i < std::size(ignored_signals); ++i) {

@@ -27,16 +27,21 @@ struct pc_recorder {
 
 // Starts a recording into a file or into memory; false with r.error when the file cannot be created.
 // A regular file is written under a temporary name beside it, no longer than the longest name the
-// folder takes, and takes its name when complete. A pipe waits a few seconds at most for its reader.
+// folder takes, and takes its name when complete. A pipe waits a few seconds at most for its reader
+// to come; then its writes wait for the reader as a file's wait for the disk, until a signal ends them.
 bool pc_recorder_start(pc_recorder& r, const std::string& path, bool in_memory);
 // Writes what is left and closes the file, which then holds the whole recording. False with r.error
 // when the recording is not whole: a write failed (the temporary file is removed; a file written in
 // place is cut short) or a limit of the format stopped it early (the file holds what came before).
 bool pc_recorder_stop(pc_recorder& r);
-// From now until the recording stops, SIGHUP, SIGINT, SIGTERM and SIGQUIT first complete the file as
-// pc_recorder_stop does, then take their default action; SIGPIPE and SIGXFSZ are ignored, so that a
-// pipe whose reader has gone or a file size limit fails the write as a full disk does. Signals the
-// process ignores stay ignored. Called after whatever else sets these signals (the window's start does).
+// From now until the recording stops, every signal whose default action ends the process (SIGHUP,
+// SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, ..., the real-time ones), but the program's own
+// faults, first completes the file as pc_recorder_stop does, then takes its default action. A pipe's
+// reader that does not take the rest within half a second of the signal does not hold it up: the recording is
+// then cut short, and says so. SIGPIPE and SIGXFSZ are ignored, so that a pipe whose reader has gone
+// or a file size limit fails the write as a full disk does. Signals the process ignores stay ignored,
+// and those another part of it handles stay its.
+// Called after whatever else sets these signals (the window's start does).
 void pc_recorder_catch_signals(pc_recorder& r);
 
 void pc_record_mode_change(pc_recorder& r, const pc_mode_record& m);

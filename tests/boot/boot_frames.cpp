@@ -1,12 +1,16 @@
 // boot_frames.cpp -- what the boot disk's screen shows while the demo waits long, from the demo run on
 // the recording back-end in tribute-dos's form, for the comparison with QEMU's screendumps; and the
 // run's length on a display of a given refresh.
-//   boot_frames DIR MIN_MS SEED   DIR/hold-N.ppm: the frame and palette during the N-th wait of at
-//                            least MIN_MS (from 0), the 6-bit DAC values widened as QEMU widens them,
-//                            with rand as tribute.exe's run-time library has it, seeded with SEED (the
-//                            BIOS tick count tribute.exe read, which the boot host reports)
+//   boot_frames DIR MIN_MS SEED [dac]   DIR/hold-N.ppm: the frame and palette during the N-th wait of at
+//                            least MIN_MS (from 0), the 6-bit DAC values widened as QEMU's VGA widens
+//                            them (or, with dac, as every viewer of the DAC widens them, vid_dac_to_8bit,
+//                            which is what BOOTX64.EFI shows), with rand as tribute.exe's run-time
+//                            library has it, seeded with SEED (the BIOS tick count tribute.exe read,
+//                            which the boot host reports)
 //   boot_frames --length HZ  the run's length when each paced present waits for a retrace at HZ, and
 //                            the part from the first wait of at least half a second to the end
+//   boot_frames --times MIN_MS  on the reference timeline, in seconds: when each wait of at least
+//                            MIN_MS begins ("wait N MS AT"), then the run's end ("end AT")
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,15 +19,19 @@
 #include "demo.h"
 #include "recording.h"
 #include "rt_random.h"
+#include "vid_colour.h"
 
 namespace {
 
 rt_random generator;
 std::uint32_t seed;
+bool dac_widening;
 
-// QEMU's VGA shows a 6-bit DAC value v as (v << 2) | (v & 1) * 3.
+// QEMU's VGA shows a 6-bit DAC value v as (v << 2) | (v & 1) * 3; the UEFI program as vid_dac_to_8bit.
 std::uint8_t widen(std::uint8_t v)
 {
+    if (dac_widening)
+        return vid_dac_to_8bit(v);
     v &= 63;
     return std::uint8_t(v << 2 | (v & 1) * 3);
 }
@@ -102,6 +110,18 @@ int print_length(double hz)
     return 0;
 }
 
+int print_times(std::uint32_t min_ms)
+{
+    rec_reset();
+    demo_scenes();
+    int n = 0;
+    for (const rec_wait& w : rec.waits)
+        if (w.ms >= min_ms)
+            std::printf("wait %d %u %.4f\n", n++, unsigned(w.ms), vid_ticks_to_seconds(w.ticks));
+    std::printf("end %.4f\n", vid_ticks_to_seconds(rec.timeline.now));
+    return 0;
+}
+
 }  // namespace
 
 // The demo's rand and srand, in place of the host C library's: tribute.exe's generator, and the seed
@@ -113,10 +133,13 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--length")
         return print_length(std::atof(argv[2]));
-    if (argc == 4) {
+    if (argc == 3 && std::string(argv[1]) == "--times")
+        return print_times(std::uint32_t(std::atoi(argv[2])));
+    if (argc == 4 || (argc == 5 && std::string(argv[4]) == "dac")) {
+        dac_widening = argc == 5;
         seed = std::uint32_t(std::strtoul(argv[3], nullptr, 10));
         return write_holds(argv[1], std::uint32_t(std::atoi(argv[2])));
     }
-    std::fprintf(stderr, "usage: boot_frames DIR MIN_MS SEED | boot_frames --length HZ\n");
+    std::fprintf(stderr, "usage: boot_frames DIR MIN_MS SEED [dac] | boot_frames --length HZ | boot_frames --times MIN_MS\n");
     return 2;
 }

@@ -4,7 +4,9 @@
   qemu_run.py --qemu QEMU --disk IMG [--floppy] --status N --line PATTERN [--holds BOOT_FRAMES]
               [--timeout S] [--read-error SECTOR ...] [--bad-sector SECTOR ...] [--damage BYTE ...] [--refused]
               [--com1 socket|dead|none] [--com1-reads-below N] [--option-rom ROM]
-              [--waits-at-least S] [--trace EVENT --trace-line PATTERN ...] [-- QEMU ARGS...]
+              [--waits-at-least S] [--trace EVENT --trace-line PATTERN ...]
+              [--firmware CODE --firmware-vars VARS] [--usb] [--widen dac] [--timeline] [--key KEY --key-at N]
+              [--screen W H] [--no-end] [-- QEMU ARGS...]
 
 COM1 comes back over a socket: the program's standard output, the host's "host: wait N ms, video set
 up at tick T" before each long wait and its closing lines. The run passes when QEMU's exit device
@@ -23,6 +25,17 @@ copy of the disk. --option-rom adds that option ROM (its checksum byte, the last
 With --waits-at-least, the time from the first long wait to the end must be S seconds or more: the
 demo's own waits take that long, however fast the machine. Each --trace turns on that QEMU trace event;
 each --trace-line is a regular expression one of the trace's lines must match.
+
+UEFI: --firmware and --firmware-vars boot through that firmware (its code read-only, a copy of its
+variables), with --usb the disk as a USB stick (xHCI) rather than an IDE disk; terminal control
+sequences of the firmware's console are taken out of COM1's lines. --widen dac compares the
+screendumps with the recording widened as BOOTX64.EFI widens the DAC's values; a screendump larger
+than the recording's frame must hold it in its centre on black (--screen W H: the screendumps must be
+W x H). --timeline checks the run against the reference timeline (BOOT_FRAMES --times): the time from
+each long wait to the next, and from the last to the first line after it (the closing message), within
+1 % of the timeline's. --key KEY presses that key (a QMP qcode) as long wait N begins (--key-at, 0 by
+default). --no-end: the run ends without the closing lines (the firmware's own refusal); with
+--stop-at-line QEMU is stopped once a line matches PATTERN, and its exit status is not looked at.
 """
 import argparse
 import fcntl
@@ -113,6 +126,31 @@ def differing_pixels(a, b):
 # The host announces waits of half a second or more.
 hold_ms = 500
 hold_pattern = r"host: wait (\d+) ms, video set up at tick (\d+)"
+# The firmware's console writes terminal control sequences between its text.
+control_sequence = re.compile(r"\x1b\[[0-9;=?]*[A-Za-z]|\x1b[()][A-Z0-9]")
+# Each part of a run keeps within this share of its length on the reference timeline.
+timeline_tolerance = 0.01
+
+
+def centred(dump, frame):
+    """The part of a larger screendump where a frame centred in it lies, and the count of pixels
+    around it that are not black; the dump itself and 0 when the sizes are the same."""
+    wd, hd, pd = dump
+    wf, hf, _ = frame
+    if (wd, hd) == (wf, hf) or wd < wf or hd < hf:
+        return dump, 0
+    x0, y0 = (wd - wf) // 2, (hd - hf) // 2
+    inner = bytearray()
+    lit = 0
+    for y in range(hd):
+        row = pd[y * wd * 3:(y + 1) * wd * 3]
+        if y0 <= y < y0 + hf:
+            inner += row[x0 * 3:(x0 + wf) * 3]
+            border = row[:x0 * 3] + row[(x0 + wf) * 3:]
+        else:
+            border = row
+        lit += sum(1 for i in range(0, len(border), 3) if border[i:i + 3] != b"\0\0\0")
+    return (wf, hf, bytes(inner)), lit
 
 
 def main():
@@ -135,6 +173,16 @@ def main():
     parser.add_argument("--waits-at-least", type=float)
     parser.add_argument("--trace", action="append", default=[])
     parser.add_argument("--trace-line", action="append", default=[])
+    parser.add_argument("--firmware")
+    parser.add_argument("--firmware-vars")
+    parser.add_argument("--usb", action="store_true")
+    parser.add_argument("--widen", choices=["qemu", "dac"], default="qemu")
+    parser.add_argument("--timeline", action="store_true")
+    parser.add_argument("--key")
+    parser.add_argument("--key-at", type=int, default=0)
+    parser.add_argument("--screen", type=int, nargs=2)
+    parser.add_argument("--no-end", action="store_true")
+    parser.add_argument("--stop-at-line", action="store_true")
     parser.add_argument("machine", nargs="*")
     args = parser.parse_args()
 
@@ -157,7 +205,7 @@ def main():
         args.option_rom = os.path.join(work, "option.rom")
         with open(args.option_rom, "wb") as f:
             f.write(rom)
-    drive = "if=floppy" if args.floppy else "if=ide"
+    drive = "if=floppy" if args.floppy else "if=none,id=stick" if args.usb else "if=ide"
     if args.read_error or args.bad_sector:
         rules = os.path.join(work, "blkdebug.conf")
         with open(rules, "w") as f:
@@ -187,6 +235,13 @@ def main():
     command = [args.qemu, "-accel", "tcg", "-display", "none", "-monitor", "none", "-no-reboot",
                "-snapshot", "-drive", drive, "-boot", "a" if args.floppy else "c"] + com1 + [
                "-qmp", f"unix:{qmp_path},server=on,wait=off"]
+    if args.usb:
+        command += ["-device", "qemu-xhci,id=xhci", "-device", "usb-storage,bus=xhci.0,drive=stick"]
+    if args.firmware:
+        variables = os.path.join(work, "vars.fd")
+        shutil.copyfile(args.firmware_vars, variables)
+        command += ["-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={args.firmware}",
+                    "-drive", f"if=pflash,format=raw,unit=1,file={variables}"]
     if not args.restart:
         command += ["-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
     traces = args.trace + (["serial_read"] if args.com1_reads_below is not None else [])
@@ -221,18 +276,19 @@ def main():
     dumps = []
     serial = connect(serial_path, deadline, process) if args.com1 == "socket" else None
     qmp = None
-    if serial is not None and (args.holds or args.restart):
+    if serial is not None and (args.holds or args.restart or args.key):
         sock = connect(qmp_path, deadline, process)
         qmp = Qmp(sock) if sock is not None else None
     if args.com1 != "socket":
         pass  # nothing to read: the exit status tells
-    elif serial is None or ((args.holds or args.restart) and qmp is None):
+    elif serial is None or ((args.holds or args.restart or args.key) and qmp is None):
         failures.append("QEMU did not open its sockets")
     else:
         pending = b""
         # The host empties the keyboard buffer after its last line, so a key sent as that line arrives
         # may be thrown away on a slow machine: the key is pressed again every second until QEMU ends.
         key_pressed = False
+        holds_seen = 0
         while True:
             left = deadline - time.monotonic()
             serial.settimeout(max(0.1, min(left, 1.0) if key_pressed else left))
@@ -252,20 +308,33 @@ def main():
             pending += data
             while b"\n" in pending:
                 raw, pending = pending.split(b"\n", 1)
-                line = raw.decode("latin-1").rstrip("\r")
+                line = control_sequence.sub("", raw.decode("latin-1")).rstrip("\r")
                 at = time.monotonic() - start
                 lines.append((at, line))
                 print(f"{at:7.2f} s  COM1: {line}")
                 sys.stdout.flush()
                 if qmp is not None and re.fullmatch(hold_pattern, line):
-                    path = os.path.join(work, f"dump-{len(dumps)}.ppm")
-                    qmp.command("screendump", filename=path)
-                    dumps.append(path)
+                    if args.holds:
+                        path = os.path.join(work, f"dump-{len(dumps)}.ppm")
+                        qmp.command("screendump", filename=path)
+                        dumps.append(path)
+                    if args.key and holds_seen == args.key_at:
+                        qmp.command("send-key", keys=[{"type": "qcode", "data": k} for k in args.key.split("+")])
+                    holds_seen += 1
+                if args.stop_at_line and re.fullmatch(args.line, line):
+                    process.kill()
                 if args.restart and line.startswith("The computer may be switched off"):
                     qmp.command("send-key", keys=[{"type": "qcode", "data": "spc"}])
                     key_pressed = True
+            # A refusal drawn on the firmware's console may never end its line.
+            if args.stop_at_line and pending:
+                partial = control_sequence.sub("", pending.decode("latin-1"))
+                if re.fullmatch(args.line, partial, re.S):
+                    lines.append((time.monotonic() - start, partial))
+                    pending = b""
+                    process.kill()
         if pending:
-            lines.append((time.monotonic() - start, pending.decode("latin-1")))
+            lines.append((time.monotonic() - start, control_sequence.sub("", pending.decode("latin-1"))))
     if process.poll() is None:
         try:
             process.wait(timeout=max(1, deadline - time.monotonic()))
@@ -287,14 +356,14 @@ def main():
 
     texts = [line for _, line in lines]
     expected_rc = 0 if args.restart else (2 * args.status + 1) & 0xFF
-    if rc != expected_rc:
+    if rc != expected_rc and not args.stop_at_line:
         failures.append(f"QEMU's exit status is {rc}, not {expected_rc} (status {args.status})")
     if args.com1 != "socket":
         pass
-    elif not any(re.fullmatch(args.line, t) for t in texts):
+    elif not any(re.fullmatch(args.line, t, re.S) for t in texts):
         failures.append(f"COM1 lacks the line {args.line!r}")
     ending = f"tribute has ended with status {args.status}."
-    if ending not in texts and not args.refused and args.com1 == "socket":
+    if ending not in texts and not args.refused and not args.no_end and args.com1 == "socket":
         failures.append(f"COM1 lacks {ending!r}")
     holds = [(at, re.fullmatch(hold_pattern, line)) for at, line in lines if re.fullmatch(hold_pattern, line)]
     ends = [at for at, line in lines if line.startswith("tribute has ended")]
@@ -307,17 +376,51 @@ def main():
             failures.append(f"{ends[0] - holds[0][0]:.2f} s from the first long wait to the end, "
                             f"less than the {args.waits_at_least} s the waits take")
 
+    if args.timeline:
+        reference = subprocess.run([args.holds, "--times", str(hold_ms)], check=True, capture_output=True,
+                                   text=True).stdout.split("\n")
+        planned = [float(r.split()[3]) for r in reference if r.startswith("wait ")]
+        planned += [float(r.split()[1]) for r in reference if r.startswith("end ")]
+        # The run's end: the first line after the last long wait, the closing message.
+        seen = [at for at, _ in holds]
+        if holds:
+            after = [at for at, line in lines if at > holds[-1][0] and not re.fullmatch(hold_pattern, line)]
+            seen += after[:1]
+        if len(seen) != len(planned):
+            failures.append(f"{len(seen)} long waits and ends seen, the timeline has {len(planned)}")
+        else:
+            worst = 0
+            for n in range(1, len(seen)):
+                took, should = seen[n] - seen[n - 1], planned[n] - planned[n - 1]
+                off = (took - should) / should
+                worst = max(worst, abs(off))
+                print(f"part {n}: {took:.3f} s, the timeline {should:.3f} s ({100 * off:+.2f} %)")
+                if abs(off) > timeline_tolerance:
+                    failures.append(f"part {n} of the run took {took:.3f} s, the timeline {should:.3f} s "
+                                    f"({100 * off:+.2f} %)")
+            print(f"the parts keep within {100 * worst:.2f} % of the timeline")
+
     if args.holds and holds:
         frames = os.path.join(work, "expected")
         os.mkdir(frames)
         seed = holds[0][1].group(2)
-        subprocess.run([args.holds, frames, str(hold_ms), seed], check=True, stdout=subprocess.DEVNULL)
+        widen = ["dac"] if args.widen == "dac" else []
+        subprocess.run([args.holds, frames, str(hold_ms), seed] + widen, check=True, stdout=subprocess.DEVNULL)
         expected = sorted((f for f in os.listdir(frames) if re.fullmatch(r"hold-\d+\.ppm", f)),
                           key=lambda f: int(f[5:-4]))
+        if args.key:
+            expected = expected[:len(dumps)]   # stopped by the key: the waits up to it
         if len(dumps) != len(expected):
             failures.append(f"{len(dumps)} long waits announced, the recording has {len(expected)}")
         for n, (dump, name) in enumerate(zip(dumps, expected)):
-            differ = differing_pixels(read_ppm(dump), read_ppm(os.path.join(frames, name)))
+            shot, frame = read_ppm(dump), read_ppm(os.path.join(frames, name))
+            if args.screen and tuple(shot[:2]) != tuple(args.screen):
+                failures.append(f"the screendump at long wait {n} is {shot[0]} x {shot[1]}, "
+                                f"not {args.screen[0]} x {args.screen[1]}")
+            inner, lit = centred(shot, frame)
+            if lit:
+                failures.append(f"the screendump at long wait {n} has {lit} pixels not black around the picture")
+            differ = differing_pixels(inner, frame)
             if differ != 0:
                 failures.append(f"the screendump at long wait {n} differs from {name}: {differ} pixels")
                 os.replace(dump, os.path.join(os.getcwd(), f"qemu-{name}"))

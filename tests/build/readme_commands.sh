@@ -5,6 +5,11 @@ set -eu
 source=$1
 work=$2
 rm -rf "$work"
+# A fresh clone needs the history: a tree unpacked from the source tarball has none.
+if [ ! -e "$source/.git" ] || ! command -v git > /dev/null; then
+    echo "SKIP: $source is not a git checkout (a source tarball's tree?): there is nothing to clone"
+    exit 77
+fi
 git clone --quiet --no-hardlinks "$source" "$work"
 cd "$work"
 

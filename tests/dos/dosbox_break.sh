@@ -40,7 +40,8 @@ status_lines() {
 dosbox_window_conf "" RUN.BAT
 
 dosbox_start_xvfb
-dosbox_start_window
+# With breakin.com the run needs no key from the window, and stops within seconds.
+if [ -f "$work/c/BREAKIN.COM" ]; then dosbox_start_window may_end; else dosbox_start_window; fi
 # The first title card fades in from about 0.5 s after the program starts; the key comes during it.
 if [ ! -f "$work/c/BREAKIN.COM" ]; then
     # The shell creates OUT.TXT as it starts the program.

@@ -49,7 +49,9 @@ dosbox_start_xvfb() {
 }
 
 # Starts DOSBox with $work/dosbox.conf, box holding its process, and waits up to 60 s for its window,
-# whose id it leaves in window; without one (or with DOSBox gone) the test fails here.
+# whose id it leaves in window; without one (or with DOSBox gone) the test fails here, but with
+# may_end given a DOSBox that has already ended is left for the caller to judge: a short batch file
+# can run to its end before the window is seen on a busy machine.
 dosbox_window_shown() {
     window=$(xdotool search --name DOSBox 2>/dev/null | head -1)
     [ -n "$window" ] || ! kill -0 $box 2>/dev/null
@@ -59,5 +61,15 @@ dosbox_start_window() {
     box=$!
     window=
     within 60 dosbox_window_shown
-    [ -n "$window" ] || { echo "no DOSBox window appeared"; cat "$work/dosbox.log"; exit 1; }
+    if [ -z "$window" ] && [ "${1:-}" = may_end ] && ! kill -0 $box 2>/dev/null; then
+        return 0
+    fi
+    if [ -z "$window" ]; then
+        echo "no DOSBox window appeared in 60 s (DOSBox $(kill -0 $box 2>/dev/null && echo runs || echo ended));" \
+             "the display's windows:"
+        xwininfo -root -tree 2>&1 | sed -n '1,20p'
+        echo "DOSBox's output:"
+        cat "$work/dosbox.log"
+        exit 1
+    fi
 }

@@ -104,9 +104,9 @@ run_in_root "$work/dummy.out" SDL_VIDEODRIVER=dummy TRIBUTE_PACING=none
 check $? "with glibc alone, on SDL's dummy driver: the closing message and status 0 (status $status)"
 [ $status = 0 ] || cat "$work/dummy.out.err"
 
-# no_display NAME OUT WANT -- the refusal: SDL's line naming WANT, the demo's, and status 255.
+# no_display NAME OUT WANT -- the refusal: SDL's line holding WANT, the demo's, and status 255.
 no_display() {
-    [ $status = 255 ] && grep -q "^Unable to init SDL: .*$3" "$2" && [ "$(sed -n '2p' "$2")" = "VESA NOT DETECTED!!!" ]
+    [ $status = 255 ] && head -n 1 "$2" | grep -q -F "$3" && grep -q "^Unable to init SDL: " "$2" && [ "$(sed -n '2p' "$2")" = "VESA NOT DETECTED!!!" ]
     check $? "$1: SDL's message and VESA NOT DETECTED!!!, status 255 (status $status: $(head -n 1 "$2"))"
 }
 run_in_root "$work/none.out"
@@ -122,7 +122,8 @@ mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix" || { echo "cannot show the X socket to the root"; exit 1; }
 
 run_in_root "$work/nolib.out" DISPLAY="$display"
-no_display "an X display but no X libraries" "$work/nolib.out" "no display found"
+# SDL falls back to its offscreen driver, and the program names the display it could not open.
+no_display "an X display but no X libraries" "$work/nolib.out" "($display)"
 
 # The system's X libraries, the two SDL's X11 driver cannot go without; apt's downloads stay in CACHE.
 status=0

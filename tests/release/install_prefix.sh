@@ -13,11 +13,15 @@ failures=0
 check() {
     if [ "$1" = 0 ]; then echo "ok   $2"; else echo "FAIL $2"; failures=$((failures + 1)); fi
 }
-expected="bin/tribute-sdl bin/tribute-video libexec/tribute/tribute-pc share/tribute/tribute.exe
+expected="games/tribute-sdl bin/tribute-video libexec/tribute/tribute-pc share/tribute/tribute.exe
 share/tribute/tribute.img share/tribute/tribute-floppy.img share/tribute/web/index.html
 share/tribute/web/tribute.js share/tribute/web/tribute.wasm share/man/man6/tribute-sdl.6.gz
 share/man/man1/tribute-video.1.gz share/applications/tribute.desktop
-share/icons/hicolor/128x128/apps/tribute.png share/doc/tribute/copyright"
+share/icons/hicolor/16x16/apps/tribute.png share/icons/hicolor/24x24/apps/tribute.png
+share/icons/hicolor/32x32/apps/tribute.png share/icons/hicolor/48x48/apps/tribute.png
+share/icons/hicolor/64x64/apps/tribute.png share/icons/hicolor/128x128/apps/tribute.png
+share/icons/hicolor/256x256/apps/tribute.png share/icons/hicolor/scalable/apps/tribute.svg
+share/doc/tribute/copyright"
 want=$(printf '%s\n' $expected | sort)
 got=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 [ "$got" = "$want" ]

@@ -1,12 +1,18 @@
 #!/bin/bash
 # reproducible.sh SOURCE WORK -- two fresh clones of SOURCE's commit, in folders of different names and
 # depths, each made into a release by ./dev.sh release at a different moment, with a different umask and
-# time zone: the zip, the package and SHA256SUMS must be the same bytes. Where they are not, the members
+# time zone: the zip, the source tarball, the package and SHA256SUMS must be the same bytes, and are
+# readable by all. Where they are not, the members
 # that differ are named.
 set -eu
 source=$(cd "$1" && pwd)
 mkdir -p "$2"
 work=$(cd "$2" && pwd)
+# The clones need the history: a tree unpacked from the source tarball has none.
+if [ ! -e "$source/.git" ] || ! command -v git > /dev/null; then
+    echo "SKIP: $source is not a git checkout (a source tarball's tree?): there is no commit to clone"
+    exit 77
+fi
 rm -rf "$work/a" "$work/b"
 commit=$(git -C "$source" rev-parse HEAD)
 
@@ -41,5 +47,9 @@ for f in $(cd "$a" && ls); do
     fi
 done
 [ "$(cd "$a" && ls)" = "$(cd "$b" && ls)" ] || { echo "FAIL the two dist folders hold different names"; failures=$((failures + 1)); }
+# The release made under umask 077 is still readable by all.
+modes=$(cd "$b" && stat -c '%a %n' * | grep -v '^644 ' || :)
+if [ -z "$modes" ]; then echo "ok   every file of the release made under umask 077 is mode 0644"; else
+    echo "FAIL files of the release made under umask 077 not mode 0644: $modes"; failures=$((failures + 1)); fi
 echo "$failures failed"
 [ $failures = 0 ]

@@ -4,11 +4,13 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "sdl_backend.h"
 
 std::vector<std::string> sdl_calls;
 std::vector<sdl_shown> sdl_flips;
+std::vector<sdl_paint> sdl_paints;
 std::vector<std::uint64_t> sdl_delay_palettes;
 bool sdl_calls_skip_delays = false;
 std::uint32_t sdl_calls_ticks = 1234;
@@ -33,6 +35,26 @@ std::uint64_t fnv(std::uint64_t h, const void* bytes, std::size_t length)
 }
 
 constexpr std::uint64_t fnv_start = 1469598103934665603ull;
+
+// A frame's hash, FNV-1a's steps over 8 bytes at a time: a whole run hashes thousands of frames.
+std::uint64_t frame_hash(const SDL_Surface* surface)
+{
+    const std::size_t size = std::size_t(surface->pitch) * std::size_t(surface->h);
+    const auto* p = static_cast<const std::uint8_t*>(surface->pixels);
+    std::uint64_t h = fnv_start;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    return fnv(h, p + i, size - i);
+}
+
+sdl_shown shown_now(SDL_Surface* surface)
+{
+    return {frame_hash(surface), sdl_palette_hash(), sdl_calls_now ? sdl_calls_now() : 0};
+}
 
 }  // namespace
 
@@ -65,6 +87,7 @@ char* __real_SDL_VideoDriverName(char* name, int length);
 SDL_Surface* __real_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags);
 int __real_SDL_Flip(SDL_Surface* surface);
 int __real_SDL_SetColors(SDL_Surface* surface, SDL_Color* colours, int first, int count);
+void __real_SDL_UpdateRect(SDL_Surface* surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
 void __real_SDL_Delay(Uint32 ms);
 void __real_SDL_WM_SetCaption(const char* title, const char* icon);
 int __real_SDL_PollEvent(SDL_Event* event);
@@ -110,8 +133,8 @@ SDL_Surface* __wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flag
 int __wrap_SDL_Flip(SDL_Surface* surface)
 {
     note("SDL_Flip");
-    const std::size_t size = std::size_t(surface->pitch) * std::size_t(surface->h);
-    sdl_flips.push_back({fnv(fnv_start, surface->pixels, size), sdl_palette_hash(), sdl_calls_now ? sdl_calls_now() : 0});
+    sdl_flips.push_back(shown_now(surface));
+    sdl_paints.push_back({'F', sdl_flips.back()});
     return __real_SDL_Flip(surface);
 }
 
@@ -123,7 +146,16 @@ int __wrap_SDL_SetColors(SDL_Surface* surface, SDL_Color* colours, int first, in
                 std::to_string(colours[i].b);
     sdl_calls.push_back(line);
     sdl_set_colors_at.push_back(sdl_calls_now ? sdl_calls_now() : 0);
-    return __real_SDL_SetColors(surface, colours, first, count);
+    const int result = __real_SDL_SetColors(surface, colours, first, count);
+    sdl_paints.push_back({'C', shown_now(surface)});
+    return result;
+}
+
+void __wrap_SDL_UpdateRect(SDL_Surface* surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
+{
+    note("SDL_UpdateRect %d %d %u %u", int(x), int(y), unsigned(w), unsigned(h));
+    __real_SDL_UpdateRect(surface, x, y, w, h);
+    sdl_paints.push_back({'U', shown_now(surface)});
 }
 
 void __wrap_SDL_Delay(Uint32 ms)

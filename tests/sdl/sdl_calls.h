@@ -13,6 +13,13 @@ struct sdl_shown {
     std::int64_t at_ns;   // sdl_calls_now() when it was called
 };
 extern std::vector<sdl_shown> sdl_flips;
+// Every call that paints the whole window, in order: 'F' SDL_Flip, 'C' SDL_SetColors (which repaints
+// with the new palette), 'U' SDL_UpdateRect; with what the window shows after it (as sdl_shown).
+struct sdl_paint {
+    char kind;
+    sdl_shown shown;
+};
+extern std::vector<sdl_paint> sdl_paints;
 // The palette hash at each SDL_Delay, and whenever a test asks (sdl_palette_hash).
 extern std::vector<std::uint64_t> sdl_delay_palettes;
 // When true, SDL_Delay is written down but does not wait (the run's SDL calls stay the same).

@@ -41,10 +41,25 @@ std::vector<fake_sleep> fake_sleeps;
 // A stall (the process stopped, the machine suspended) that the next sleep runs into: it wakes this late.
 std::int64_t fake_stall_ns = 0;
 
+// When set, the window system asks for a repaint during every sleep (the window uncovered): each
+// expose is noted with the paints made before it and the time its sleep began, the earliest it came.
+bool expose_every_sleep = false;
+struct fake_expose {
+    std::size_t paints_before;
+    std::int64_t at_ns;
+};
+std::vector<fake_expose> fake_exposes;
+
 std::int64_t fake_now() { return fake_now_ns; }
 void fake_sleep_until(std::int64_t t)
 {
     fake_sleeps.push_back({t, sdl_palette_hash()});
+    if (expose_every_sleep) {
+        fake_exposes.push_back({sdl_paints.size(), fake_now_ns});
+        SDL_Event expose{};
+        expose.type = SDL_VIDEOEXPOSE;
+        SDL_PushEvent(&expose);
+    }
     fake_now_ns = std::max(fake_now_ns, t) + fake_stall_ns;
     fake_stall_ns = 0;
 }
@@ -65,12 +80,14 @@ struct run_log {
     std::vector<sdl_shown> flips;
     std::vector<std::uint64_t> delay_palettes;
     std::vector<fake_sleep> sleeps;
+    std::vector<sdl_paint> paints;
+    std::vector<fake_expose> exposes;
     int status = -1;
 };
 
 // Runs demo_main in a child, so that the demo's state starts as the program loads it, with SDL's
 // dummy driver and SDL_Delay not waiting, and reads back what the child's SDL calls were.
-run_log run_demo(sdl_pacing_mode mode)
+run_log run_demo(sdl_pacing_mode mode, bool exposed = false)
 {
     const std::string path = ::testing::TempDir() + "tribute_sdl_run_" + std::to_string(getpid());
     std::fflush(stdout);
@@ -79,6 +96,7 @@ run_log run_demo(sdl_pacing_mode mode)
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         sdl_calls_skip_delays = true;
         sdl_pacing = mode;
+        expose_every_sleep = exposed;
         use_fake_clock(1000000000);
         if (std::freopen("/dev/null", "w", stdout) == nullptr)
             std::_Exit(4);
@@ -96,6 +114,12 @@ run_log run_demo(sdl_pacing_mode mode)
         out << fake_sleeps.size() << '\n';
         for (const fake_sleep& s : fake_sleeps)
             out << s.until_ns << ' ' << s.palette_hash << '\n';
+        out << sdl_paints.size() << '\n';
+        for (const sdl_paint& p : sdl_paints)
+            out << p.kind << ' ' << p.shown.frame_hash << ' ' << p.shown.palette_hash << ' ' << p.shown.at_ns << '\n';
+        out << fake_exposes.size() << '\n';
+        for (const fake_expose& e : fake_exposes)
+            out << e.paints_before << ' ' << e.at_ns << '\n';
         out.close();
         std::_Exit(out ? 0 : 3);
     }
@@ -122,6 +146,15 @@ run_log run_demo(sdl_pacing_mode mode)
     log.sleeps.resize(n);
     for (fake_sleep& s : log.sleeps)
         in >> s.until_ns >> s.palette_hash;
+    in >> n;
+    log.paints.resize(n);
+    for (sdl_paint& p : log.paints)
+        in >> p.kind >> p.shown.frame_hash >> p.shown.palette_hash >> p.shown.at_ns;
+    in >> n;
+    log.exposes.resize(n);
+    for (fake_expose& e : log.exposes)
+        in >> e.paints_before >> e.at_ns;
+    EXPECT_TRUE(in) << "the child's record is cut short";
     std::remove(path.c_str());
     return log;
 }
@@ -144,27 +177,31 @@ std::vector<std::string> contract_calls(const std::vector<std::string>& calls)
     return kept;
 }
 
+// The whole runs the tests compare, each made once in a process when a test first asks for it (CTest
+// runs every test in a process of its own).
 class SdlWholeRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static const run_log& unpaced()
     {
-        unpaced = new run_log(run_demo(sdl_pacing_mode::none));
-        paced = new run_log(run_demo(sdl_pacing_mode::retrace));
+        static const run_log log = run_demo(sdl_pacing_mode::none);
+        return log;
     }
-    static void TearDownTestSuite()
+    static const run_log& paced()
     {
-        delete unpaced;
-        delete paced;
+        static const run_log log = run_demo(sdl_pacing_mode::retrace);
+        return log;
     }
-    static run_log* unpaced;
-    static run_log* paced;
+    // Paced, with an expose during every sleep.
+    static const run_log& exposed()
+    {
+        static const run_log log = run_demo(sdl_pacing_mode::retrace, true);
+        return log;
+    }
 };
-run_log* SdlWholeRun::unpaced = nullptr;
-run_log* SdlWholeRun::paced = nullptr;
 
 TEST_F(SdlWholeRun, UnpacedMakesTheCallsOfTheBackEndBeforePacing)
 {
-    const run_log& log = *unpaced;
+    const run_log& log = unpaced();
     EXPECT_EQ(log.status, 0);
     const std::vector<std::string> calls = contract_calls(log.calls);
     // What the back-end called before it could pace, the demo seeded alike: 2918 flips, 1830 palette
@@ -196,8 +233,8 @@ TEST_F(SdlWholeRun, UnpacedMakesTheCallsOfTheBackEndBeforePacing)
 
 TEST_F(SdlWholeRun, PacedShowsTheSameFramesAndPalettesWithOneColourCallPerStep)
 {
-    const run_log& a = *unpaced;
-    const run_log& b = *paced;
+    const run_log& a = unpaced();
+    const run_log& b = paced();
     EXPECT_EQ(b.status, 0);
     ASSERT_EQ(a.flips.size(), b.flips.size());
     for (std::size_t i = 0; i < a.flips.size(); ++i) {
@@ -224,8 +261,8 @@ TEST_F(SdlWholeRun, PacedPresentsAndWaitsEndOnTheirTicksWithTheirPalettes)
 {
     // The unpaced run's flips and waits, stepped along the timeline, give each one's tick; the paced
     // run shows each flip at its tick and holds each wait's palette while it sleeps to its end.
-    const run_log& a = *unpaced;
-    const run_log& b = *paced;
+    const run_log& a = unpaced();
+    const run_log& b = paced();
     const std::int64_t origin = 1000000000;
     std::map<std::int64_t, std::uint64_t> palette_at_sleep_end;
     for (const fake_sleep& s : b.sleeps)
@@ -249,6 +286,48 @@ TEST_F(SdlWholeRun, PacedPresentsAndWaitsEndOnTheirTicksWithTheirPalettes)
     EXPECT_EQ(wait, 1198u);
     // The whole run: 87.03 s on the timeline.
     EXPECT_EQ(b.sleeps.back().until_ns, at_tick(origin, 6092155));
+}
+
+TEST_F(SdlWholeRun, AnExposeRepaintsWhatTheWindowShowedWithinARetraceAndChangesNoFrame)
+{
+    const run_log& plain = paced();
+    const run_log& e = exposed();
+    EXPECT_EQ(e.status, 0);
+    // The same frames, palettes and times as the run no window system disturbed.
+    ASSERT_EQ(e.flips.size(), plain.flips.size());
+    for (std::size_t i = 0; i < e.flips.size(); ++i) {
+        ASSERT_EQ(e.flips[i].frame_hash, plain.flips[i].frame_hash) << "present " << i;
+        ASSERT_EQ(e.flips[i].palette_hash, plain.flips[i].palette_hash) << "present " << i;
+        ASSERT_EQ(e.flips[i].at_ns, plain.flips[i].at_ns) << "present " << i;
+    }
+    ASSERT_EQ(e.sleeps.size(), plain.sleeps.size());
+    EXPECT_EQ(e.sleeps.back().until_ns, plain.sleeps.back().until_ns);
+    EXPECT_EQ(count_of(plain.calls, "SDL_UpdateRect"), 0u);
+    // Each repaint shows the picture and palette the window showed before it: never a frame drawn
+    // but not yet presented, never a palette not yet handed over.
+    std::size_t repaints = 0;
+    for (std::size_t i = 0; i < e.paints.size(); ++i) {
+        if (e.paints[i].kind != 'U')
+            continue;
+        ++repaints;
+        ASSERT_GT(i, 0u);
+        ASSERT_EQ(e.paints[i].shown.frame_hash, e.paints[i - 1].shown.frame_hash) << "repaint at paint " << i;
+        ASSERT_EQ(e.paints[i].shown.palette_hash, e.paints[i - 1].shown.palette_hash) << "repaint at paint " << i;
+    }
+    // Each expose is answered, by a repaint in a wait or by the present it came before, at most one
+    // retrace of the timeline (1/70 s) after the sleep it came in began.
+    ASSERT_EQ(e.exposes.size(), e.sleeps.size());
+    std::int64_t slowest = 0;
+    for (std::size_t k = 0; k < e.exposes.size(); ++k) {
+        const fake_expose& x = e.exposes[k];
+        ASSERT_LT(x.paints_before, e.paints.size()) << "expose " << k << " never answered";
+        const std::int64_t answered = e.paints[x.paints_before].shown.at_ns - x.at_ns;
+        slowest = std::max(slowest, answered);
+        ASSERT_LE(answered, (1000000000 + 69) / 70) << "expose " << k;   // a retrace, rounded up to the nanosecond
+    }
+    EXPECT_GT(repaints, 1000u);
+    std::printf("%zu exposes: %zu repaints in waits, the rest answered by presents; slowest %.1f ms\n",
+                e.exposes.size(), repaints, double(slowest) / 1e6);
 }
 
 class SdlPacing : public ::testing::Test {
@@ -466,6 +545,35 @@ TEST(SdlStop, SignalsEndALongWaitWith128PlusTheirNumber)
                 raise(c.number);
                 vid_delay(10);
                 std::_Exit(7);
+            },
+            ::testing::ExitedWithCode(c.status), c.line);
+    }
+}
+
+TEST(SdlStop, AStopTheDisplayHoldsUpEndsTheProcessAfterAMomentButAPlainWaitRunsOut)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct signal_case {
+        int number;
+        int status;
+        const char* line;
+    };
+    const signal_case cases[] = {
+        {SIGINT, 130, "^waited\ntribute-sdl: stopped by SIGINT \\(the display did not answer\\)\n$"},
+        {SIGTERM, 143, "^waited\ntribute-sdl: stopped by SIGTERM \\(the display did not answer\\)\n$"}};
+    for (const signal_case& c : cases) {
+        EXPECT_EXIT(
+            {
+                open_window(sdl_pacing_mode::none);
+                // A plain wait is left to end by itself, however long after the stop it lasts.
+                ++sdl_stop_in_wait;
+                raise(c.number);
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                std::fputs("waited\n", stderr);
+                --sdl_stop_in_wait;
+                // Then a call into the display that never returns, as with an X server that is stopped.
+                for (;;)
+                    pause();
             },
             ::testing::ExitedWithCode(c.status), c.line);
     }

@@ -3,7 +3,10 @@
 # a line on standard error, no closing message and the status 128 + the signal's number; an unknown
 # TRIBUTE_PACING is refused with status 2 before SDL starts. Started with SIGINT ignored (a background
 # job of a shell without job control), it keeps it ignored and still ends by SIGTERM.
+# A stop takes some milliseconds (bench/stop_latency.sh prints them); the bound, twice the slowest seen
+# under the sanitizers with a busy process a core beside (587 ms), catches a stop that waits for the demo.
 set -u
+stop_bound_ms=1200
 binary=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,9 +27,9 @@ for pacing in retrace none; do
     expected=130
     [ "$signal" = TERM ] && expected=143
     line="tribute-sdl: stopped by SIG$signal"
-    if [ "$status" -ne "$expected" ] || [ "$took" -gt 1000 ] || [ -s "$work/out.txt" ] ||
+    if [ "$status" -ne "$expected" ] || [ "$took" -gt "$stop_bound_ms" ] || [ -s "$work/out.txt" ] ||
        [ "$(head -n 1 "$work/err.txt")" != "$line" ]; then
-      echo "$pacing SIG$signal: status $status (want $expected), ended ${took} ms after the signal, stdout:"
+      echo "$pacing SIG$signal: status $status (want $expected), ended ${took} ms after the signal (at most $stop_bound_ms), stdout:"
       cat "$work/out.txt"; echo "stderr:"; cat "$work/err.txt"
       failed=1
     else

@@ -17,7 +17,7 @@ namespace {
 std::map<std::string, std::int64_t> scene_starts(std::int64_t& end)
 {
     std::map<std::string, std::int64_t> starts;
-    std::istringstream lines(run_output("'" + video_program() + "' --scenes"));
+    std::istringstream lines(run_output(quoted(video_program()) + " --scenes"));
     std::string line;
     while (std::getline(lines, line)) {
         const std::size_t s = line.rfind(" s");
@@ -52,11 +52,11 @@ TEST(VideoExportDos, LosslessFramesEqualThePcRecordingsScanoutAtEachInstant)
 
     scratch_dir dir;
     const std::string out = dir.path + "/moments.mkv", recording = dir.path + "/run.tpr";
-    ASSERT_EQ(run_status("'" + video_program() + "' --form dos --lossless --scale 1 --clip " + clips_at(instants) +
+    ASSERT_EQ(run_status(quoted(video_program()) + " --form dos --lossless --scale 1 --clip " + clips_at(instants) +
                          " '" + out + "' 2>/dev/null"),
               0);
-    ASSERT_EQ(run_status("TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD='" + recording + "' '" +
-                         pc_program() + "' >/dev/null"),
+    ASSERT_EQ(run_status("TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD='" + recording + "' " +
+                         quoted(pc_program()) + " >/dev/null"),
               0);
     const std::string video = decoded_rgb(out);
     const std::size_t frame = 800u * 600u * 3u;
@@ -117,8 +117,8 @@ TEST(VideoExportDos, EveryMillisecondOverAFadeAndAHalvedPaletteUpdateShowsTheWri
         GTEST_SKIP() << "ffmpeg not installed";
     scratch_dir dir;
     const std::string recording = dir.path + "/run.tpr";
-    ASSERT_EQ(run_status("TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD='" + recording + "' '" +
-                         pc_program() + "' >/dev/null"),
+    ASSERT_EQ(run_status("TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD='" + recording + "' " +
+                         quoted(pc_program()) + " >/dev/null"),
               0);
     const recorded_times r = times_of(recording);
     ASSERT_FALSE(r.dac.empty());
@@ -148,7 +148,7 @@ TEST(VideoExportDos, EveryMillisecondOverAFadeAndAHalvedPaletteUpdateShowsTheWri
     for (const auto& [start, end] : clips)
         clip_text += (clip_text.empty() ? "" : ",") + seconds_text(start) + "-" + seconds_text(end);
     const std::string out = dir.path + "/ms.mkv";
-    ASSERT_EQ(run_status("'" + video_program() + "' --form dos --lossless --scale 1 --fps 1000 --clip " + clip_text +
+    ASSERT_EQ(run_status(quoted(video_program()) + " --form dos --lossless --scale 1 --fps 1000 --clip " + clip_text +
                          " '" + out + "' 2>/dev/null"),
               0);
     pc_screens screens;
@@ -180,11 +180,11 @@ TEST(VideoExportDos, TheScrollersBlackStartIsBlackAsOnTheSimulatedPc)
     const std::int64_t from = scroller - 7 * vid_ticks_per_second / 70, to = scroller + 35 * vid_ticks_per_second / 70;
     scratch_dir dir;
     const std::string out = dir.path + "/scroller.mkv", recording = dir.path + "/run.tpr";
-    ASSERT_EQ(run_status("'" + video_program() + "' --form dos --lossless --scale 1 --clip " + seconds_text(from) + "-" +
-                         seconds_text(to) + " '" + out + "' 2>/dev/null"),
+    ASSERT_EQ(run_status(quoted(video_program()) + " --form dos --lossless --scale 1 --clip " + seconds_text(from) +
+                         "-" + seconds_text(to) + " '" + out + "' 2>/dev/null"),
               0);
-    ASSERT_EQ(run_status("TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD='" + recording + "' '" +
-                         pc_program() + "' >/dev/null"),
+    ASSERT_EQ(run_status("TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD='" + recording + "' " +
+                         quoted(pc_program()) + " >/dev/null"),
               0);
     const std::string video = decoded_rgb(out);
     const std::size_t frame = 800u * 600u * 3u;
@@ -220,7 +220,7 @@ TEST(VideoExportDos, TheWholeRunLastsTheRecordedRun)
     scene_starts(end);
     scratch_dir dir;
     const std::string out = dir.path + "/whole.mp4";
-    ASSERT_EQ(run_status("'" + video_program() + "' --form dos --scale 1 --fps 10 '" + out + "' 2>/dev/null"), 0);
+    ASSERT_EQ(run_status(quoted(video_program()) + " --form dos --scale 1 --fps 10 '" + out + "' 2>/dev/null"), 0);
     const double frames = std::atof(run_output("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                                "stream=nb_read_frames -of csv=p=0 '" + out + "'").c_str());
     // tribute-dos's run ends within a retrace of tribute-sdl's on the reference timeline.

@@ -87,7 +87,7 @@ TEST(VideoExportGif, EveryFrameOfTheSdlFormsWholeRunEqualsTheRecordingsScreen)
     const std::int64_t length = sdl_length();
     scratch_dir dir;
     const std::string out = dir.path + "/whole.gif";
-    ASSERT_EQ(run_status("'" + video_program() + "' --scale 1 --fps 50 '" + out + "' 2>/dev/null"), 0);
+    ASSERT_EQ(run_status(quoted(video_program()) + " --scale 1 --fps 50 '" + out + "' 2>/dev/null"), 0);
     decoded_check check(out, width, height, 50, true);
     expect_sdl(instants_of(0, length, 50), 1, check);
     EXPECT_EQ(check.frames, (length * 50 + vid_ticks_per_second - 1) / vid_ticks_per_second);
@@ -109,7 +109,7 @@ TEST(VideoExportGif, ClipsAtOtherRatesAndScalesEqualTheRecordingsScreen)
     scratch_dir dir;
     for (const clip_case& c : cases) {
         const std::string out = dir.path + "/clip-" + std::to_string(c.fps) + ".gif";
-        ASSERT_EQ(run_status("'" + video_program() + "' --scale " + std::to_string(c.scale) + " --fps " +
+        ASSERT_EQ(run_status(quoted(video_program()) + " --scale " + std::to_string(c.scale) + " --fps " +
                              std::to_string(c.fps) + " --clip " + c.start + "-" + c.end + " '" + out +
                              "' 2>/dev/null"),
                   0);
@@ -127,9 +127,9 @@ TEST(VideoExportGif, EveryFrameOfTheDosFormsWholeRunEqualsThePcRecordingsScreen)
         GTEST_SKIP() << "ffmpeg not installed";
     scratch_dir dir;
     const std::string out = dir.path + "/whole.gif", recording = dir.path + "/run.tpr";
-    ASSERT_EQ(run_status("'" + video_program() + "' --form dos --scale 1 --fps 50 '" + out + "' 2>/dev/null"), 0);
-    ASSERT_EQ(run_status("TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD='" + recording + "' '" +
-                         pc_program() + "' >/dev/null"),
+    ASSERT_EQ(run_status(quoted(video_program()) + " --form dos --scale 1 --fps 50 '" + out + "' 2>/dev/null"), 0);
+    ASSERT_EQ(run_status("TRIBUTE_PC_CLOCK=virtual TRIBUTE_PC_MONITOR=none TRIBUTE_PC_RECORD='" + recording + "' " +
+                         quoted(pc_program()) + " >/dev/null"),
               0);
     pc_screens screens;
     ASSERT_TRUE(screens.start(recording)) << screens.error;
@@ -152,7 +152,7 @@ TEST(VideoExportGif, RatesWhoseFramesDoNotStartOnWholeHundredthsAreRefused)
     scratch_dir dir;
     for (const char* fps : {"70", "30", "3", "100", "1000"}) {
         const std::string out = dir.path + "/refused.gif";
-        const std::string said = run_output("'" + video_program() + "' --fps " + std::string(fps) + " --clip 0-1 '" +
+        const std::string said = run_output(quoted(video_program()) + " --fps " + std::string(fps) + " --clip 0-1 '" +
                                             out + "' 2>&1; echo \"status $?\"");
         EXPECT_NE(said.find("status 2"), std::string::npos) << fps << ": " << said;
         EXPECT_NE(said.find("give 1, 2, 4, 5, 10, 20, 25 or 50"), std::string::npos) << fps << ": " << said;
@@ -170,7 +170,7 @@ TEST(VideoExportGif, AGifThatCannotBeFinishedLeavesNothingAndTheOlderFileAsItWas
         int status;
         const char* says;
     };
-    const std::string video = "'" + video_program() + "'";
+    const std::string video = quoted(video_program());
     const std::vector<fault> faults = {
         {"the file size limit", "trap '' XFSZ; ulimit -f 16; exec " + video + " --scale 1 --clip 20-25 OUT", 1,
          "File too large"},

@@ -60,7 +60,7 @@ TEST(VideoExportSdl, LosslessFramesEqualTheRecordingsScreenAtEachInstant)
     scratch_dir dir;
     for (int scale : {1, 2}) {
         const std::string out = dir.path + "/moments-" + std::to_string(scale) + ".mkv";
-        ASSERT_EQ(run_status("'" + video_program() + "' --lossless --scale " + std::to_string(scale) + " --clip " +
+        ASSERT_EQ(run_status(quoted(video_program()) + " --lossless --scale " + std::to_string(scale) + " --clip " +
                              clips_at(instants) + " '" + out + "' 2>/dev/null"),
                   0);
         const std::string video = decoded_rgb(out);
@@ -106,7 +106,7 @@ TEST(VideoExportSdl, TheWholeRunLastsTheReferenceTimelinesLength)
     for (int fps : {10, 24}) {
         const std::string out = dir.path + "/whole-" + std::to_string(fps) + ".mp4";
         // Small frames keep the encoding quick; the count and the length are what is checked.
-        ASSERT_EQ(run_status("'" + video_program() + "' --scale 1 --fps " + std::to_string(fps) + " '" + out +
+        ASSERT_EQ(run_status(quoted(video_program()) + " --scale 1 --fps " + std::to_string(fps) + " '" + out +
                              "' 2>/dev/null"),
                   0);
         const std::string probe = run_output("ffprobe -v error -count_frames -select_streams v:0 -show_entries "

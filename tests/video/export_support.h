@@ -18,6 +18,15 @@
 inline std::string video_program() { return TRIBUTE_VIDEO_PROGRAM; }
 inline std::string pc_program() { return TRIBUTE_PC_PROGRAM; }
 
+// A word for the shell that stands for text as it is, quotes and spaces in the checkout's path included.
+inline std::string quoted(const std::string& text)
+{
+    std::string word = "'";
+    for (const char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 inline bool have_ffmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
 
 // A fresh directory removed with the test.
@@ -28,7 +37,12 @@ struct scratch_dir {
         char name[] = "/tmp/tribute-video-test-XXXXXX";
         path = ::mkdtemp(name);
     }
-    ~scratch_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    // A folder that could not be removed is left in /tmp: nothing a test could do about it.
+    ~scratch_dir()
+    {
+        if (std::system(("rm -rf '" + path + "'").c_str()) != 0)
+            std::fprintf(stderr, "could not remove %s\n", path.c_str());
+    }
 };
 
 // Runs a shell command; its exit status.

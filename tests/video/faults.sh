@@ -100,8 +100,12 @@ children() {
     awk -v parent="$1" '{ sub(/.*\) /, ""); if ($2 == parent) { f = FILENAME; gsub(/[^0-9]/, "", f); print f } }' \
         /proc/[0-9]*/stat 2>/dev/null
 }
-# An ffmpeg that never reads, with a child of its own: each signal ends the export within a second
-# (one encoder and several), with 128 + the signal, both processes gone, the older output as it was.
+# An ffmpeg that never reads, with a child of its own: each signal ends the export (one encoder and
+# several) with 128 + the signal, both processes gone, the older output as it was, and soon: the parts
+# are asked to stop and killed after half a second, so a stop takes about that (bench/stop_latency.sh
+# prints the figures). The bound is twice the slowest seen under the sanitizers with a busy process a
+# core beside the suite (1,123 ms), so that it catches a stop that waits on the stuck pipes.
+stop_bound_ms=2500
 cat > "$work/bin/ffmpeg" <<FAKE
 #!/bin/sh
 sleep 1000 &
@@ -123,9 +127,9 @@ for row in "INT 130 1" "TERM 143 1" "HUP 129 1" "TERM 143 3" "INT 130 3"; do
     got=$?
     took=$((($(date +%s%N) - before) / 1000000))
     sleep 0.2
-    if [ "$got" -ne "$2" ] || [ "$took" -gt 1000 ] || ! grep -qF interrupted "$work/err" ||
+    if [ "$got" -ne "$2" ] || [ "$took" -gt "$stop_bound_ms" ] || ! grep -qF interrupted "$work/err" ||
         ! gone $(cat "$work/pids"); then
-        echo "FAIL SIG$1 with $3 encoders: status $got (expected $2) in $took ms, stderr: $(cat "$work/err"), processes: $(cat "$work/pids")"
+        echo "FAIL SIG$1 with $3 encoders: status $got (expected $2) in $took ms (at most $stop_bound_ms), stderr: $(cat "$work/err"), processes: $(cat "$work/pids")"
         failures=$((failures + 1))
     else
         echo "ok   SIG$1 with $3 encoders: status $got in $took ms"
@@ -143,9 +147,9 @@ kill -TERM $pid
 wait $pid
 got=$?
 took=$((($(date +%s%N) - before) / 1000000))
-if [ -z "$machine" ] || [ "$got" -ne 143 ] || [ "$took" -gt 1000 ] || ! grep -qF interrupted "$work/err" ||
+if [ -z "$machine" ] || [ "$got" -ne 143 ] || [ "$took" -gt "$stop_bound_ms" ] || ! grep -qF interrupted "$work/err" ||
     ! gone $machine; then
-    echo "FAIL SIGTERM while recording: status $got in $took ms, stderr: $(cat "$work/err"), tribute-pc $machine"
+    echo "FAIL SIGTERM while recording: status $got in $took ms (at most $stop_bound_ms), stderr: $(cat "$work/err"), tribute-pc $machine"
     failures=$((failures + 1))
 else
     echo "ok   SIGTERM while recording: status $got in $took ms"

@@ -21,6 +21,10 @@ HIDDEN_S = 4
 FLIGHT_PRESENT, SCROLLER_PRESENT = 100, 1500
 SCENE_TOLERANCE = 0.02   # each scene's length against its reference, as the whole run's test holds the scroller
 RUN_TOLERANCE = 0.01     # the whole run against the reference, the pauses and the machine's stalls
+# Besides its stalls a scene may still be off by the lateness its ends had, which the pace keeps under its
+# resync threshold (web_resync_ms: a present later than that starts the pace again): on a busy machine
+# that is more than 2 % of a short scene.
+SCENE_SLACK_MS = 250
 
 check = headless.check
 
@@ -137,7 +141,7 @@ def main():
             stalled = stalls(begin[0], finish[0])
             reference = (finish[1] - begin[1]) / TICKS_PER_MS
             measured = finish[0] - begin[0] - stood - stalled
-            check(abs(measured - reference) <= SCENE_TOLERANCE * reference,
+            check(abs(measured - reference) <= max(SCENE_TOLERANCE * reference, SCENE_SLACK_MS),
                   '%s lasts %.0f ms%s%s against its reference %.0f ms (%+.2f %%)'
                   % (name, measured, ' besides its pause of %.0f ms' % stood if stood else '',
                      ' and %.0f ms of stalls' % stalled if stalled else '', reference,

@@ -26,6 +26,9 @@ CLOSING = ('This was a PC-version for debugging [Kestr->TK]\n'
 HOLD_FRAMING = {1: (False, 1), 2: (True, 1), 4: (False, 1), 5: (False, 1), 6: (True, 2)}
 SCALED_HOLD = 5  # the credits page, the longest hold, is also shot filling a stage at twice the size
 TICKS_PER_MS = 70.0
+# The share of palette repaints within their waits a busy machine still reaches: 592 of 639 with a busy
+# process a core beside, 581 of 639 at a load of 30 to 55; twice the most missed leaves 80 %.
+PALETTE_IN_WAIT = 0.8
 # The canvas's label for each scene as it plays, in order (the start-up presents nothing).
 SCENE_LABELS = ['three title cards', 'a flight over two scrolling ridges under a star field',
                 'the approach of four figures', 'a bright flash and black wipes', 'the credits page',
@@ -314,10 +317,19 @@ def main():
               % (late[len(late) // 2], late[len(late) * 95 // 100], late[-1]))
         whole = log['end'] - log['origin']
         print('whole run %.2f s against %.2f s of reference' % (whole / 1000, (waits[-1][1] + waits[-1][2] * 70) / 70000))
+    # Every wait after palette writes begins with their repaint (the pace's own tests hold that in virtual
+    # time). That it comes before the wait's end hangs on the machine: a repaint late by more than its
+    # wait, often a retrace's 14 ms, is outside it. On a quiet machine nearly all are inside
+    # (bench/web_bench.py prints how many); the bound catches a page that no longer repaints at a wait's
+    # start, or late as a rule, with room for one busy process a core beside the run.
+    # Each against the origin in effect when it came (each start again after a stall moves it on).
+    resyncs = list(zip(log['resyncs'][0::2], log['resyncs'][1::2]))
     painted = [w for w in waits if w[3]]
-    inside = [w for w in painted if w[0] - log['origin'] < (w[1] + w[2] * TICKS_PER_MS) / TICKS_PER_MS]
-    check(painted and len(inside) >= 0.95 * len(painted),
-          'palette writes reach the canvas within the wait they precede: %d of %d' % (len(inside), len(painted)))
+    inside = [w for w in painted if w[0] - log['origin'] + sum(shift for at, shift in resyncs if at > w[0])
+              < (w[1] + w[2] * TICKS_PER_MS) / TICKS_PER_MS]
+    check(painted and len(inside) >= PALETTE_IN_WAIT * len(painted),
+          'palette writes reach the canvas within the wait they precede: %d of %d (at least %.0f %% wanted)'
+          % (len(inside), len(painted), 100 * PALETTE_IN_WAIT))
     return headless.verdict()
 
 

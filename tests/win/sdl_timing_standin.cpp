@@ -1,23 +1,24 @@
 // sdl_timing_standin.cpp -- a stand-in SDL.dll for tribute-sdl.exe under wine: notes when each mode set,
 // flip, palette call and quit happened, and how much of the main thread's processor time went into
-// SDL, line by line into the file TRIBUTE_SDL_TIMING names (the Linux timing shim's format), and hands
-// every call to the real SDL.dll, renamed SDL_real.dll beside it. The calls it does not time are
-// forwarded by its export list (sdl_timing_standin.def).
+// SDL, line by line into the file TRIBUTE_SDL_TIMING names (the Linux timing shim's format; the timed
+// calls are tests/sdl_timing_calls.h's), and hands every call to the real SDL.dll, renamed SDL_real.dll
+// beside it. The calls it does not time are forwarded by its export list (sdl_timing_standin.def).
 #include <windows.h>
-
-#include <SDL.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "sdl_timing_calls.h"
+
 namespace {
 
 std::FILE* notes;
-std::int64_t inside_sdl_ns = 0;
 bool ended = false;
 
-std::int64_t counter_ns()
+}  // namespace
+
+std::int64_t timing_host::now_ns()
 {
     static const std::int64_t frequency = [] {
         LARGE_INTEGER f{};
@@ -29,8 +30,8 @@ std::int64_t counter_ns()
     return c.QuadPart / frequency * 1000000000 + c.QuadPart % frequency * 1000000000 / frequency;
 }
 
-// The calling thread's processor time, kernel and user, in nanoseconds.
-std::int64_t thread_cpu_ns()
+// Kernel and user time together, in nanoseconds.
+std::int64_t timing_host::thread_cpu_ns()
 {
     FILETIME created, exited, kernel, user;
     GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
@@ -39,7 +40,7 @@ std::int64_t thread_cpu_ns()
 }
 
 // Written and flushed at once, so that a test can follow the run while it goes.
-void note(char kind, std::int64_t at_ns, std::int64_t took_ns)
+void timing_host::note(char kind, std::int64_t at_ns, std::int64_t took_ns)
 {
     if (notes == nullptr && !ended) {
         const char* path = std::getenv("TRIBUTE_SDL_TIMING");
@@ -52,8 +53,15 @@ void note(char kind, std::int64_t at_ns, std::int64_t took_ns)
     std::fflush(notes);
 }
 
-template <typename F>
-F real(const char* name)
+void timing_host::finish_notes()
+{
+    if (notes != nullptr)
+        std::fclose(notes);
+    notes = nullptr;
+    ended = true;
+}
+
+void* timing_host::real_call(const char* name)
 {
     static const HMODULE sdl = LoadLibraryW(L"SDL_real.dll");
     FARPROC p = sdl ? GetProcAddress(sdl, name) : nullptr;
@@ -61,75 +69,5 @@ F real(const char* name)
         std::fprintf(stderr, "sdl_timing_standin: no %s in SDL_real.dll\n", name);
         std::abort();
     }
-    return reinterpret_cast<F>(reinterpret_cast<void*>(p));
+    return reinterpret_cast<void*>(p);
 }
-
-// Runs SDL's own call, counting the main thread's processor time it takes.
-template <typename F, typename... A>
-auto timed(F f, A... args)
-{
-    const std::int64_t before = thread_cpu_ns();
-    auto result = f(args...);
-    inside_sdl_ns += thread_cpu_ns() - before;
-    return result;
-}
-
-}  // namespace
-
-extern "C" {
-
-SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
-{
-    static auto f = real<SDL_Surface* (*)(int, int, int, Uint32)>("SDL_SetVideoMode");
-    SDL_Surface* s = timed(f, width, height, bpp, flags);
-    note('M', counter_ns(), 0);
-    return s;
-}
-
-int SDL_Flip(SDL_Surface* surface)
-{
-    static auto f = real<int (*)(SDL_Surface*)>("SDL_Flip");
-    const std::int64_t before = counter_ns();
-    const int r = timed(f, surface);
-    const std::int64_t after = counter_ns();
-    note('F', after, after - before);
-    return r;
-}
-
-int SDL_SetColors(SDL_Surface* surface, SDL_Color* colours, int first, int count)
-{
-    static auto f = real<int (*)(SDL_Surface*, SDL_Color*, int, int)>("SDL_SetColors");
-    const std::int64_t before = counter_ns();
-    const int r = timed(f, surface, colours, first, count);
-    const std::int64_t after = counter_ns();
-    note('C', after, after - before);
-    return r;
-}
-
-int SDL_PollEvent(SDL_Event* event)
-{
-    static auto f = real<int (*)(SDL_Event*)>("SDL_PollEvent");
-    return timed(f, event);
-}
-
-int SDL_Init(Uint32 flags)
-{
-    static auto f = real<int (*)(Uint32)>("SDL_Init");
-    return timed(f, flags);
-}
-
-void SDL_Quit()
-{
-    static auto f = real<void (*)()>("SDL_Quit");
-    note('Q', counter_ns(), 0);
-    const std::int64_t before = thread_cpu_ns();
-    f();
-    inside_sdl_ns += thread_cpu_ns() - before;
-    note('T', thread_cpu_ns(), inside_sdl_ns);
-    if (notes != nullptr)
-        std::fclose(notes);
-    notes = nullptr;
-    ended = true;
-}
-
-}  // extern "C"
