@@ -107,7 +107,7 @@ struct efi_boot_services {
     efi_status (*free_pages)(std::uint64_t address, std::uint64_t pages);
     void* get_memory_map;
     void* allocate_pool;
-    void* free_pool;
+    efi_status (*free_pool)(void* buffer);
     void* create_event;
     void* set_timer;
     efi_status (*wait_for_event)(std::uint64_t count, efi_event* events, std::uint64_t* index);

@@ -169,6 +169,8 @@ int vid_detect()
             continue;
         vid_info.modes[vid_info.mode_count++] = {std::uint16_t(m), std::int16_t(info->horizontal_resolution),
                                                  std::int16_t(info->vertical_resolution), 32};
+        // QueryMode hands out a copy of the mode's record from the firmware's pool.
+        uefi_system->boot_services->free_pool(info);
     }
     return vid_detect_found;
 }

@@ -39,10 +39,15 @@ window=$(win_window tribute) || { echo "no window \"tribute\" appeared"; exit 1;
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 flips() { n=$(grep -c '^F' "$work/run/timing.txt" 2>/dev/null); echo "${n:-0}"; }
+notes() { n=$(wc -l < "$work/run/timing.txt" 2>/dev/null); echo "${n:-0}"; }
 tps=$(sed -n "s/^ticks_per_second //p" "$work/reference.txt")
 # For each hold but the flight's: once the present before it is on the notes (looked for every 20 ms),
-# a screenshot 300 ms into the hold on the reference timeline from there, again while the hold lasts
-# if it differs (a slow screenshot may catch the moment before).
+# screenshots while the notes stand still, until one equals the recording's frame or the next present
+# comes. The hold is a wait of a second or more after the palette steps that follow that present, and
+# no flip or palette call is noted through it; a screenshot counts when the notes had stood still for
+# 150 ms before it and did not move while it was taken. So however late a busy machine runs the steps
+# before the hold, the screenshot is of the hold; a still moment before it (a stall in the steps)
+# shows another picture and the next one is tried.
 grep '^hold' "$work/reference.txt" | while read -r _ k ticks ms present present_ticks; do
     [ "$k" = 3 ] && continue
     png=$work/expected/hold-$k.png
@@ -50,17 +55,20 @@ grep '^hold' "$work/reference.txt" | while read -r _ k ticks ms present present_
         kill -0 "$demo" 2>/dev/null || break 2
         sleep 0.02
     done
-    seen=$(now_ms)
-    from=$(( seen + (ticks - present_ticks) * 1000 / tps + 300 ))
-    until=$(( seen + (ticks - present_ticks) * 1000 / tps + ms - 300 ))
-    while [ "$(now_ms)" -lt "$from" ]; do sleep 0.02; done
-    result="no screenshot"
-    while [ "$(now_ms)" -lt "$until" ]; do
-        if import -window "$window" "$work/shot-$k.png" 2>/dev/null; then
+    result="no screenshot in a still moment"
+    last=$(notes)
+    still_since=$(now_ms)
+    while kill -0 "$demo" 2>/dev/null && [ "$(flips)" -le $(( present + 1 )) ]; do
+        n=$(notes)
+        if [ "$n" != "$last" ]; then
+            last=$n
+            still_since=$(now_ms)
+        elif [ $(( $(now_ms) - still_since )) -ge 150 ] &&
+             import -window "$window" "$work/shot-$k.png" 2>/dev/null && [ "$(notes)" = "$n" ]; then
             result=$(compare -metric AE "$png" "$work/shot-$k.png" null: 2>&1)
             [ "$result" = 0 ] && break
         fi
-        sleep 0.1
+        sleep 0.02
     done
     if [ "$result" = 0 ]; then
         echo "hold $k (${ms} ms, $(( ticks * 1000 / tps )) ms into the run): the window equals the recording's frame"
