@@ -55,7 +55,7 @@ linux_packages="dpkg-dev libx11-dev libxext-dev libxcursor-dev libxi-dev libxfix
 libwayland-dev wayland-protocols libxkbcommon-dev libegl-dev libdecor-0-dev"
 release_packages="ffmpeg zip dpkg-dev dosfstools mtools sbsigntool shim-signed"
 test_packages="clang libgtest-dev libbenchmark-dev libclang-rt-14-dev seabios xvfb xauth x11-utils xdotool evilwm weston libx11-dev
-imagemagick ffmpeg valgrind chromium unzip lintian debootstrap ovmf ovmf-ia32 sbsigntool shim-signed openssl"
+imagemagick ffmpeg valgrind chromium firefox-esr unzip lintian debootstrap ovmf ovmf-ia32 sbsigntool shim-signed openssl"
 
 # install_missing PACKAGE... -- installs those not installed yet (as root), or prints the line to do it.
 install_missing() {

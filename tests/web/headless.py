@@ -1,12 +1,14 @@
 """headless.py -- what the page's tests and benchmark share: a local server for a folder, headless
-Chromium driven through its DevTools protocol over a pipe (no driver, no port), PNG decoding, the
-demo's scene starts, and the tests' report of their checks."""
-import functools
+Chromium driven through its DevTools protocol over a pipe (no driver, no port), headless Firefox
+driven through Marionette on a port of its own choosing, PNG decoding, the demo's scene starts, and
+the tests' report of their checks."""
+import base64
 import http.server
 import json
 import os
 import select
 import shutil
+import socket
 import struct
 import subprocess
 import tempfile
@@ -16,6 +18,8 @@ import zlib
 
 # The checks that failed so far in this test's process.
 failures = []
+# The exit status that tells CTest a test was skipped (SKIP_RETURN_CODE), with the reason printed.
+SKIPPED = 77
 
 
 def check(condition, text):
@@ -105,6 +109,8 @@ def folder_routes(folder, prefix='/'):
 class Chromium:
     """Headless Chromium from PATH with a fresh profile (so a cold cache), one page, and its events."""
 
+    name = 'chromium'
+
     def __init__(self):
         exe = shutil.which('chromium')
         if exe is None:
@@ -175,9 +181,21 @@ class Chromium:
         self.call('Emulation.setDeviceMetricsOverride',
                   {'width': width, 'height': height, 'deviceScaleFactor': ratio, 'mobile': ratio > 1})
 
+    # The narrowest page the browser gives (headless Firefox's windows are at least 500 CSS pixels wide).
+    narrowest = 1
+
+    def touch(self, enabled):
+        """A touch screen as the only pointer (CSS pointer: coarse, hover: none), or none."""
+        self.call('Emulation.setTouchEmulationEnabled', {'enabled': enabled, 'maxTouchPoints': 5})
+
+    def tap(self, x, y):
+        """A finger's tap at (x, y) in CSS pixels."""
+        self.call('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': [{'x': x, 'y': y}]})
+        self.call('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
     # The keys the page's tests press: DOM key, code, Windows key code, text.
     KEYS = {'Space': (' ', 'Space', 32, ' '), 'K': ('k', 'KeyK', 75, 'k'), 'R': ('r', 'KeyR', 82, 'r'),
-            'F': ('f', 'KeyF', 70, 'f'), 'Escape': ('Escape', 'Escape', 27, ''), 'Tab': ('Tab', 'Tab', 9, ''),
+            'F': ('f', 'KeyF', 70, 'f'), 'W': ('w', 'KeyW', 87, 'w'), 'Escape': ('Escape', 'Escape', 27, ''), 'Tab': ('Tab', 'Tab', 9, ''),
             'Enter': ('Enter', 'Enter', 13, '\r')}
 
     def press(self, name):
@@ -230,8 +248,11 @@ class Chromium:
         browser has them: decoding them here takes long enough for the page to have moved on."""
         shot = self.call('Page.captureScreenshot', {
             'format': 'png', 'clip': {'x': x, 'y': y, 'width': width, 'height': height, 'scale': 1}})
-        import base64
         return base64.b64decode(shot['data'])
+
+    def window_shot(self):
+        """The whole window in device pixels as a PNG file's bytes."""
+        return base64.b64decode(self.call('Page.captureScreenshot', {'format': 'png'})['data'])
 
     def screenshot(self, x, y, width, height):
         """The page's pixels in the rectangle (CSS pixels at scale 1) as (width, height, RGB bytes)."""
@@ -271,6 +292,214 @@ class Chromium:
         os.close(self.out)
         os.close(self.inp)
         shutil.rmtree(self.profile, ignore_errors=True)
+
+
+
+class Crop:
+    """A rectangle (device pixels) of a PNG file's bytes, cut out when it is decoded: decoding takes long
+    enough for the page to have moved on, so it waits until the run is over."""
+
+    def __init__(self, png, x, y, width, height):
+        self.png, self.rect = png, (x, y, width, height)
+
+    def decode(self):
+        w, _, pixels = png_decode(self.png)
+        x, y, width, height = self.rect
+        return width, height, b''.join(pixels[((y + r) * w + x) * 3:((y + r) * w + x + width) * 3]
+                                       for r in range(height))
+
+
+def decoded(shot):
+    """A shot as (width, height, RGB bytes), whether a PNG file's bytes, a Crop or already decoded."""
+    if isinstance(shot, bytes):
+        return png_decode(shot)
+    if isinstance(shot, Crop):
+        return shot.decode()
+    return shot
+
+
+def firefox_path():
+    """Debian's Firefox ESR (package firefox-esr), or None where it is not installed."""
+    return shutil.which('firefox-esr') or shutil.which('firefox')
+
+
+# A quiet, self-contained profile: Marionette on a port of its own choosing (written to the profile's
+# MarionetteActivePort), no first-run pages, updates or reports, and the page's console on standard output.
+FIREFOX_PREFS = {
+    'marionette.port': 0, 'browser.shell.checkDefaultBrowser': False, 'browser.startup.page': 0,
+    'browser.startup.homepage_override.mstone': 'ignore', 'startup.homepage_welcome_url': '',
+    'datareporting.policy.dataSubmissionEnabled': False, 'toolkit.telemetry.reportingpolicy.firstRun': False,
+    'app.update.disabledForTesting': True, 'browser.aboutwelcome.enabled': False,
+    'extensions.update.enabled': False, 'network.captive-portal-service.enabled': False,
+    'network.connectivity-service.enabled': False, 'browser.safebrowsing.update.enabled': False,
+    'messaging-system.rsexperimentloader.enabled': False, 'app.normandy.enabled': False,
+    'devtools.console.stdout.content': True, 'full-screen-api.allow-trusted-requests-only': False,
+    'full-screen-api.transition-duration.enter': '0 0', 'full-screen-api.transition-duration.leave': '0 0',
+}
+
+
+class Firefox:
+    """Headless Firefox with a fresh profile, one page, driven through Marionette (its own protocol of
+    WebDriver's commands over a local socket), with the methods of Chromium that the page's tests use."""
+
+    name = 'firefox'
+    narrowest = 500
+    # The keys the page's tests press, as WebDriver names them.
+    KEYS = {'Space': ' ', 'K': 'k', 'R': 'r', 'F': 'f', 'W': 'w', 'Escape': '\ue00c', 'Tab': '\ue004',
+            'Enter': '\ue007'}
+
+    def __init__(self):
+        exe = firefox_path()
+        if exe is None:
+            raise RuntimeError('firefox-esr is not on PATH (Debian package firefox-esr)')
+        self.profile = tempfile.mkdtemp(prefix='tribute-firefox-')
+        with open(os.path.join(self.profile, 'user.js'), 'w') as f:
+            for key, value in FIREFOX_PREFS.items():
+                f.write('user_pref(%s, %s);\n' % (json.dumps(key), json.dumps(value)))
+        self.log = open(os.path.join(self.profile, 'console.txt'), 'w+')
+        env = dict(os.environ, MOZ_CRASHREPORTER_DISABLE='1', MOZ_HEADLESS='1')
+        self.proc = subprocess.Popen([exe, '--headless', '--marionette', '--remote-allow-system-access', '--no-remote',
+                                      '--profile', self.profile,
+                                      'about:blank'], stdin=subprocess.DEVNULL, stdout=self.log,
+                                     stderr=subprocess.STDOUT, env=env)
+        self.sock = None
+        self.buffer = b''
+        self.last_id = 0
+        self.ratio = 1
+        port_file = os.path.join(self.profile, 'MarionetteActivePort')
+        end = time.monotonic() + 60
+        while time.monotonic() < end and self.proc.poll() is None:
+            try:
+                with open(port_file) as f:
+                    port = int(f.read().strip())
+                self.sock = socket.create_connection(('127.0.0.1', port), timeout=10)
+                break
+            except (OSError, ValueError):
+                time.sleep(0.1)
+        if self.sock is None:
+            self.close()
+            raise RuntimeError('firefox did not offer Marionette within 60 s')
+        self._read(60)   # the greeting
+        self.call('WebDriver:NewSession', {'capabilities': {'alwaysMatch': {'pageLoadStrategy': 'none'}}})
+
+    def _read(self, timeout):
+        self.sock.settimeout(timeout)
+        while True:
+            head, colon, rest = self.buffer.partition(b':')
+            if colon and len(rest) >= int(head):
+                length = int(head)
+                self.buffer = rest[length:]
+                return json.loads(rest[:length])
+            data = self.sock.recv(1 << 20)
+            if not data:
+                raise EOFError('firefox closed its Marionette socket')
+            self.buffer += data
+
+    def call(self, command, params=None, timeout=60):
+        self.last_id += 1
+        body = json.dumps([0, self.last_id, command, params or {}]).encode()
+        self.sock.sendall(str(len(body)).encode() + b':' + body)
+        while True:
+            kind, msg_id, error, result = self._read(timeout)
+            if kind == 1 and msg_id == self.last_id:
+                if error:
+                    raise RuntimeError('%s: %s' % (command, error))
+                return result
+
+    def evaluate(self, expression, await_promise=False):
+        """The expression's value in the page; a promise is awaited, as WebDriver does."""
+        return self.call('WebDriver:ExecuteScript', {'script': 'return (%s);' % expression, 'args': []})['value']
+
+    def chrome(self, script):
+        """Runs script in the browser's own context (its preferences, its windows)."""
+        self.call('Marionette:SetContext', {'value': 'chrome'})
+        try:
+            return self.call('WebDriver:ExecuteScript', {'script': script, 'args': []})['value']
+        finally:
+            self.call('Marionette:SetContext', {'value': 'content'})
+
+    def viewport(self, width, height, ratio=1):
+        """The page's size in CSS pixels and its device pixels per CSS pixel (a preference of the browser)."""
+        if ratio != self.ratio:
+            self.chrome('Services.prefs.setCharPref("layout.css.devPixelsPerPx", "%s"); return 1;' % ratio)
+            self.ratio = ratio
+        # The window's outer size is set; what the page gets is the inner size, less any frame.
+        for _ in range(3):
+            rect = self.call('WebDriver:GetWindowRect')
+            inner = self.evaluate('[innerWidth, innerHeight]')
+            extra = [rect['width'] - inner[0], rect['height'] - inner[1]]
+            if inner == [width, height]:
+                return
+            self.call('WebDriver:SetWindowRect', {'width': width + extra[0], 'height': height + extra[1]})
+            time.sleep(0.1)
+
+    def touch(self, enabled):
+        """A touch screen as the only pointer (CSS pointer: coarse, hover: none), or the machine's own."""
+        if enabled:
+            self.chrome('for (const p of ["ui.primaryPointerCapabilities", "ui.allPointerCapabilities"])'
+                        ' Services.prefs.setIntPref(p, 1); return 1;')
+        else:
+            self.chrome('for (const p of ["ui.primaryPointerCapabilities", "ui.allPointerCapabilities"])'
+                        ' Services.prefs.clearUserPref(p); return 1;')
+
+    def press(self, name):
+        key = self.KEYS[name]
+        self.call('WebDriver:PerformActions', {'actions': [{'type': 'key', 'id': 'keyboard', 'actions': [
+            {'type': 'keyDown', 'value': key}, {'type': 'keyUp', 'value': key}]}]})
+
+    def navigate(self, url):
+        self.call('WebDriver:Navigate', {'url': url})
+
+    wait_for = Chromium.wait_for
+
+    def painted(self):
+        self.evaluate('new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => done(1))))')
+
+    def window_shot(self):
+        """The page's viewport in device pixels as a PNG file's bytes."""
+        return base64.b64decode(self.call('WebDriver:TakeScreenshot', {'full': False, 'hash': False})['value'])
+
+    def capture(self, x, y, width, height):
+        """The page's pixels in the rectangle (CSS pixels, at one device pixel per CSS pixel), cut out later."""
+        return Crop(self.window_shot(), x, y, width, height)
+
+    def screenshot(self, x, y, width, height):
+        return self.capture(x, y, width, height).decode()
+
+    def complaints(self):
+        """Every console error or warning and uncaught exception of the page, as the browser printed them."""
+        self.log.flush()
+        self.log.seek(0)
+        # The page's own messages come quoted; the browser's own parts name themselves (RSLoader: ...).
+        found = [line.strip() for line in self.log
+                 if line.startswith(('console.error: "', 'console.warn: "'))
+                 or (line.startswith('JavaScript error:') and 'http://127.0.0.1' in line)]
+        self.log.seek(0, os.SEEK_END)
+        return found
+
+    def requested_urls(self):
+        return self.evaluate('[performance.getEntriesByType("navigation")[0].name].concat('
+                             'performance.getEntriesByType("resource").map(e => e.name))')
+
+    def close(self):
+        if self.sock is not None:
+            try:
+                self.call('Marionette:Quit', {'flags': ['eForceQuit']}, timeout=10)
+            except (RuntimeError, OSError, EOFError, ValueError):
+                pass
+            self.sock.close()
+        try:
+            self.proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.log.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def browser(name):
+    """A fresh headless browser by name: chromium or firefox."""
+    return Firefox() if name == 'firefox' else Chromium()
 
 
 def png_decode(data):

@@ -18,9 +18,12 @@ CASES = [('no_canvas.html', 'a page without a canvas'), ('no_context.html', 'a c
 SERVE = 'python3 -m http.server 8000 --bind 127.0.0.1'
 SLOW_S = 3
 
-# The page's state, what its notice says, and which of its controls are shown.
+# The page's state, what its notice says, which of its controls are shown, the canvas's name and what
+# the live region told a screen reader.
 STATE_JS = ('[tribute.state, document.getElementById("notice").hidden, document.getElementById("state").textContent,'
-            ' ["retry", "pause", "restart", "again", "fullscreen", "help"].filter(id => !document.getElementById(id).hidden)]')
+            ' ["retry", "play", "pause", "restart", "again", "whole", "fullscreen", "help"].filter('
+            'id => !document.getElementById(id).hidden), document.getElementById("screen").getAttribute("aria-label"),'
+            ' document.getElementById("said").textContent]')
 
 
 def probe_failures(browser, server):
@@ -48,14 +51,15 @@ def slow_load(browser, server):
     browser.navigate(server.url('/slow/'))
     loading = browser.wait_for('window.tribute && tribute.state === "loading" && [document.getElementById("notice").hidden,'
                                ' document.getElementById("state").textContent, document.getElementById("flash").hidden,'
-                               ' document.getElementById("pause").disabled, document.getElementById("restart").disabled,'
+                               ' document.getElementById("pause").getAttribute("aria-disabled"),'
+                               ' document.getElementById("restart").getAttribute("aria-disabled"),'
                                ' document.getElementById("screen").getAttribute("aria-label")]', 10)
     time.sleep(SLOW_S / 2)
     still = browser.evaluate('[tribute.state, tribute.timing.presents.length]')
     played = browser.wait_for('tribute.state === "playing" && [document.getElementById("notice").hidden,'
-                              ' tribute.timing.presents.length > 0, document.getElementById("pause").disabled]', 20)
-    good = (loading == [False, 'Loading tribute…', False, True, True, 'tribute, a graphics demo: loading']
-            and still == ['loading', 0] and played == [True, True, False] and not browser.complaints())
+                              ' tribute.timing.presents.length > 0, document.getElementById("pause").getAttribute("aria-disabled")]', 20)
+    good = (loading == [False, 'Loading tribute…', False, 'true', 'true', 'tribute, a graphics demo: loading']
+            and still == ['loading', 0] and played == [False, True, 'false'] and not browser.complaints())
     print('%s served slowly: while loading %s, %.1f s later %s, then %s' % ('ok  ' if good else 'FAIL', loading,
                                                                            SLOW_S / 2, still, played))
     return 0 if good else 1
@@ -81,10 +85,12 @@ def load_failures(browser, server, routes, page_dir, damaged):
         state = browser.wait_for('window.tribute && tribute.state === "failed" && ' + STATE_JS, 20)
         text = state[2] if state else ''
         controls = state[3] if state else None
+        named, said = (state[4], state[5]) if state else (None, None)
         good = (state is not None and not state[1] and all(w in text for w in words)
-                and controls == (['retry'] if retries else []))
-        print('%s %s: state %s, says %r, controls shown %s' % ('ok  ' if good else 'FAIL', what,
-                                                             state and state[0], text, controls))
+                and controls == (['retry'] if retries else []) and named == 'tribute, a graphics demo: not loaded'
+                and said == text)
+        print('%s %s: state %s, says %r, controls shown %s, canvas named %r, told a screen reader %r'
+              % ('ok  ' if good else 'FAIL', what, state and state[0], text, controls, named, said))
         failures += not good
         if mend is None:
             continue
@@ -92,7 +98,8 @@ def load_failures(browser, server, routes, page_dir, damaged):
         routes[mend] = wasm
         browser.evaluate('document.getElementById("retry").click()')
         played = browser.wait_for('tribute.state === "playing" && tribute.timing.presents.length > 0 && ' + STATE_JS, 20)
-        good = played is not None and played[1] and played[3] == ['pause', 'restart', 'fullscreen', 'help']
+        good = (played is not None and played[3] == ['pause', 'restart', 'whole', 'fullscreen', 'help']
+                and played[4] != 'tribute, a graphics demo: not loaded')
         print('%s %s, mended: Retry plays the demo: %s' % ('ok  ' if good else 'FAIL', what, played))
         failures += not good
     return failures

@@ -1,15 +1,21 @@
 """page_layout.py -- the page's framing at the window sizes people have, for the page's tests: the lit
-704 x 481 screen at the largest whole number of device pixels per pixel that fits (sharp), or smoothly
-below one; centred within a device pixel; nothing cut off; the bar's text and controls in view. Each size
-is shot to a PNG file for a person to look at."""
+704 x 481 screen as large as the stage holds it, its shape kept (sharp from one device pixel per pixel up,
+smooth below), or with whole pixels asked for at the largest whole number of device pixels per pixel that
+fits; centred within a device pixel; nothing cut off; the bar's text and controls in view, the key help
+only where there is no touch screen alone, and buttons a finger can hit where there is. Each size is shot
+to a PNG file, in both modes, for a person to look at."""
 import os
 
 import headless
 
 LIT = (704, 481)
-# Window sizes in CSS pixels with their device pixels per CSS pixel: a desktop, a laptop, a small
-# window and a phone in portrait.
-SIZES = [(1920, 1080, 1), (1280, 720, 1), (800, 600, 1), (390, 844, 3)]
+# Window sizes in CSS pixels with their device pixels per CSS pixel and whether a touch screen is the
+# only pointer: a maximised window on a 1080p desktop, a laptop, a small window, a phone in portrait and
+# a 1440p desktop at twice the pixels.
+SIZES = [(1920, 969, 1, False), (1366, 768, 1, False), (800, 600, 1, False), (390, 844, 3, True),
+         (2560, 1440, 2, False)]
+# A finger's least target, in CSS pixels.
+TOUCH_TARGET = 44
 
 # What the page lays out, in CSS pixels: the stage, the frame, the canvas, every element of the bar
 # shown (by its id), how the canvas is scaled, and whether the document scrolls.
@@ -19,13 +25,21 @@ MEASURE_JS = '''(() => {
     const bar = {};
     for (const e of document.querySelectorAll('#bar > *, #controls > *, #notice > *'))
         if (e.id && shown(e)) bar[e.id] = box(e);
-    return {inner: [innerWidth, innerHeight], ratio: devicePixelRatio, scale: tribute.scale,
+    return {inner: [innerWidth, innerHeight], ratio: devicePixelRatio, scale: tribute.scale, whole: tribute.whole,
             stage: box(document.getElementById('stage')), frame: box(document.getElementById('frame')),
             canvas: box(document.getElementById('screen')), bar: bar,
             rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
             scrolls: [document.documentElement.scrollWidth > innerWidth,
                       document.documentElement.scrollHeight > innerHeight]};
 })()'''
+
+
+# Whether the page has fitted the frame to the stage as it is now: the frame's size is the scale's and it
+# is centred (the page answers a change of size a moment later; until then the frame may have the right
+# size at the old place).
+FITTED_JS = ('(f => (s => Math.abs(f.width * devicePixelRatio - 704 * tribute.scale) < 0.1'
+             ' && Math.abs(f.x + f.width / 2 - s.x - s.width / 2) <= 1 && Math.abs(f.y + f.height / 2 - s.y - s.height / 2) <= 1)'
+             '(document.getElementById("stage").getBoundingClientRect()))(document.getElementById("frame").getBoundingClientRect())')
 
 
 def faults(m):
@@ -37,7 +51,10 @@ def faults(m):
     device = fw * ratio / LIT[0]
     fits = min(sw * ratio / LIT[0], sh * ratio / LIT[1])
     if fits >= 1:
-        if abs(device - round(device)) > 1e-3 or round(device) != int(fits + 1e-9):
+        if not m['whole']:
+            if abs(device - fits) > 1e-3:
+                found.append('scale %.4f device pixels, not the %.4f that fills the stage' % (device, fits))
+        elif abs(device - round(device)) > 1e-3 or round(device) != int(fits + 1e-9):
             found.append('scale %.4f device pixels, not the largest whole number that fits (%d)' % (device, int(fits)))
         if m['rendering'] != 'pixelated':
             found.append('a whole scale drawn %s, not sharp' % m['rendering'])
@@ -72,20 +89,59 @@ def faults(m):
     return found
 
 
+def touch_faults(m, touch):
+    """What is wrong with the bar for the pointer: the key help only where a touch screen is not the
+    only pointer, and every button shown at least a finger's height where it is."""
+    found = []
+    if touch and 'help' in m['bar']:
+        found.append('the key help is shown on a touch screen')
+    if touch:
+        small = {name: round(box[3], 1) for name, box in m['bar'].items()
+                 if name in BUTTONS and box[3] < TOUCH_TARGET - 1e-3}
+        if small:
+            found.append('buttons less than %d CSS pixels tall on a touch screen: %s' % (TOUCH_TARGET, small))
+    return found
+
+
+BUTTONS = ('play', 'retry', 'pause', 'restart', 'again', 'whole', 'fullscreen')
+
+
+def set_whole(browser, whole):
+    """Asks the page for whole pixels or not, by its button, unless it is so already."""
+    browser.evaluate('tribute.whole === %s || document.getElementById("whole").click()' % str(whole).lower())
+
+
 def check_sizes(browser, check, work, tag, must_show):
-    """Sets each window size, checks the layout there and shoots it to WORK/TAG-WxH.png; must_show are
-    ids that must be shown (and so wholly in view). Leaves the window at 800 x 600."""
-    for width, height, ratio in SIZES:
+    """Sets each window size, checks the layout there in both modes (filling the stage and whole pixels)
+    and shoots it to WORK/TAG-WxH-MODE.png; must_show are ids that must be shown (and so wholly in view;
+    the key help only where a touch screen is not the only pointer). Sizes narrower than the browser's
+    windows go are left out, and said so. Leaves the window at 800 x 600, filling."""
+    for width, height, ratio, touch in SIZES:
+        if width < browser.narrowest:
+            print('skip %s at %d x %d: %s windows are at least %d CSS pixels wide'
+                  % (tag, width, height, browser.name, browser.narrowest))
+            continue
+        if touch:
+            browser.touch(True)
         browser.viewport(width, height, ratio)
-        expected = 'innerWidth === %d && innerHeight === %d && devicePixelRatio === %d' % (width, height, ratio)
-        fitted = browser.wait_for(expected + ' && (f => Math.abs(f.width * devicePixelRatio - 704 * tribute.scale) < 0.1)'
-                                  '(document.getElementById("frame").getBoundingClientRect())', 30)
-        browser.painted()
-        m = browser.evaluate(MEASURE_JS)
-        with open(os.path.join(work, '%s-%dx%d.png' % (tag, width, height)), 'wb') as f:
-            f.write(browser.capture(0, 0, width, height))
-        bad = faults(m) + ['%s is not shown' % name for name in must_show if name not in m['bar']]
-        check(fitted and not bad, '%s at %d x %d (ratio %d): lit screen at %.4g device pixels per pixel, '
-              'frame %s%s' % (tag, width, height, ratio, m['frame'][2] * ratio / LIT[0],
-                              [round(v, 2) for v in m['frame']], ': %s' % bad if bad else ''))
+        for whole in (False, True):
+            set_whole(browser, whole)
+            expected = ('innerWidth === %d && innerHeight === %d && devicePixelRatio === %d && tribute.whole === %s'
+                        % (width, height, ratio, str(whole).lower()))
+            fitted = browser.wait_for(expected + ' && ' + FITTED_JS, 30)
+            browser.painted()
+            m = browser.evaluate(MEASURE_JS)
+            mode = 'whole' if whole else 'fill'
+            with open(os.path.join(work, '%s-%dx%d-%s.png' % (tag, width, height, mode)), 'wb') as f:
+                f.write(browser.window_shot())
+            shown = [name for name in must_show if not (touch and name == 'help')]
+            bad = (faults(m) + touch_faults(m, touch) + ['%s is not shown' % name for name in shown
+                                                         if name not in m['bar']])
+            check(fitted and not bad, '%s at %d x %d (ratio %d%s), %s: lit screen at %.4g device pixels per pixel, '
+                  'frame %s%s' % (tag, width, height, ratio, ', touch' if touch else '', mode,
+                                  m['frame'][2] * ratio / LIT[0], [round(v, 2) for v in m['frame']],
+                                  ': %s' % bad if bad else ''))
+        if touch:
+            browser.touch(False)
+    set_whole(browser, False)
     browser.viewport(800, 600)

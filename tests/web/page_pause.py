@@ -41,7 +41,7 @@ def pause_by_key(browser, work, where, second):
     browser.press('K' if second else 'Space')
     started = time.monotonic()
     state = browser.wait_for('tribute.state === "paused" && ' + PAUSED_JS, 10)
-    check(state == ['paused', 'viewer', False, 'Paused: Space or K resumes', 'Resume', 'true'],
+    check(state == ['paused', 'viewer', False, 'Paused: Space, K or a tap on the picture resumes', 'Resume', 'true'],
           '%s pauses the demo in the %s and says so: %s' % ('K' if second else 'Space', where, state))
     before = browser.evaluate(PROGRESS_JS)
     page_layout.check_sizes(browser, check, work, 'paused-' + where, ['pause', 'restart', 'fullscreen', 'help'])
@@ -53,7 +53,7 @@ def pause_by_key(browser, work, where, second):
     else:
         browser.press('Space')
     state = browser.wait_for('tribute.state === "playing" && ' + PAUSED_JS, 10)
-    check(state == ['playing', None, True, 'Paused: Space or K resumes', 'Pause', 'false'],
+    check(state == ['playing', None, True, 'Paused: Space, K or a tap on the picture resumes', 'Pause', 'false'],
           '%s resumes the demo: %s' % ('the Resume button' if second else 'Space', state))
 
 
