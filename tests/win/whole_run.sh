@@ -2,7 +2,7 @@
 # whole_run.sh PREFIX WIN-DIR STANDIN REFERENCE DEMO-FRAMES -- tribute-sdl.exe at its default pace
 # under wine in a copy of PREFIX of its own, the whole demo, with the stand-in SDL.dll noting each flip
 # and palette call: the closing message (its CRLF line ends stripped) and status 0; each scene's length
-# against the reference timeline, short by 0.4 s at most and long by 0.4 s or 7 % at most (a busy
+# against the reference timeline, short by 0.4 s at most and long by 0.4 s or 45 % at most (a busy
 # machine may fall behind; a scene from its first present to the next scene's, the title cards from the
 # mode set, the picture to SDL_Quit); and, while the run goes, screenshots of the window in the still
 # moments (the three title cards, the end of the wipes, the credits, the whole picture) equal to the
@@ -138,10 +138,10 @@ END {
         # scene, and on a machine too busy to draw every frame within its retrace the run falling behind
         # a little at each present, which the pace lets it do. A quiet machine plays each scene within a
         # few milliseconds (bench/win_timeline.sh prints the figures). Busy, the title cards took 187 ms
-        # more after a stall, and the scroller 0.95 s more (3.3 %) behind a load of 45 on 15 cores: a
-        # scene may be short by at most 0.4 s (the pace never runs ahead) and long by at most 0.4 s or
-        # 7 %, twice those.
-        late_bound = 0.07 * r > 0.4 ? 0.07 * r : 0.4
+        # more after a stall, and with a busy process on every core beside the flash and wipes 1.5 s
+        # more (21.5 %, a palette call under wine costs milliseconds): a scene may be short by at most
+        # 0.4 s (the pace never runs ahead) and long by at most 0.4 s or 45 %, about twice those.
+        late_bound = 0.45 * r > 0.4 ? 0.45 * r : 0.4
         if (r - m > 0.4) { bad = 1; printf "%-16s short by more than 0.4 s\n", name[k] }
         if (m - r > late_bound) { bad = 1; printf "%-16s long by more than %.3f s\n", name[k], late_bound }
     }
