@@ -2,7 +2,7 @@
 accessibility tree, from the start and empty (while tribute.js is still coming); a viewer who asks for
 reduced motion gets the flash's notice and a Play button and no demo until it is pressed (then the
 focus is on Pause); anyone else gets the demo at once, with the notice over the picture for its first
-seconds only.
+seconds only, and in full screen clear of the controls that lie over its foot.
     python3 page_start.py PAGE_DIR"""
 import os
 import sys
@@ -90,6 +90,27 @@ def notice_over_picture(browser, server):
           '(%d ms wanted)' % (max(shown or [0]), min(gone or [0]), NOTICE_MS))
 
 
+def notice_clear_of_the_controls(browser, server):
+    """In full screen the bar lies over the foot of the picture: the notice, there for the first seconds,
+    keeps clear of it and of the Leave full screen button."""
+    browser.viewport(1366, 768)
+    browser.navigate(server.url('/'))
+    browser.wait_for('window.tribute && tribute.timing && tribute.timing.presents.length > 0', 20)
+    browser.press('F')
+    rects = browser.wait_for('document.fullscreenElement && !document.getElementById("flash").hidden && '
+                             'document.getElementById("stage").getBoundingClientRect().height === innerHeight && '
+                             '["flash", "bar", "leave"].map(id => (r => [r.left, r.top, r.right, r.bottom])'
+                             '(document.getElementById(id).getBoundingClientRect()))', 10)
+
+    def meet(a, b):
+        return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+    check(rects is not None and not meet(rects[0], rects[1]) and not meet(rects[0], rects[2]),
+          'in full screen the notice (%s) keeps clear of the bar and of the Leave button (%s)'
+          % (rects and rects[0], rects and rects[1:]))
+    browser.press('Escape')
+    browser.wait_for('!document.fullscreenElement', 10)
+
+
 def main():
     page_dir = sys.argv[1]
     routes = headless.folder_routes(page_dir)
@@ -100,6 +121,7 @@ def main():
         live_regions(browser, server)
         reduced_motion(browser, server)
         notice_over_picture(browser, server)
+        notice_clear_of_the_controls(browser, server)
         complaints = browser.complaints()
     finally:
         browser.close()
