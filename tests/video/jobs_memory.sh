@@ -55,9 +55,18 @@ mkdir "$work/programs"
 cp "$video" "$work/programs/tribute-video"
 printf '#!/bin/sh\nprintf TPCREC01 >&3\nexec cat /dev/zero >&3\n' >"$work/programs/tribute-pc"
 chmod +x "$work/programs/tribute-pc"
-(ulimit -v 1500000; exec timeout 60 "$work/programs/tribute-video" --form dos "$work/b.mp4") 2>"$work/err"
-got=$?
-if [ "$got" -ne 1 ] || ! grep -qF "tribute-pc's recording grew past 256 MiB, 40 times what the demo's run records: it was stopped" "$work/err" ||
+# AddressSanitizer reserves terabytes of address space for its shadow memory, which no such limit holds:
+# under the sanitizers (TRIBUTE_SANITIZED set) the case is left to the plain build's run.
+if [ -n "${TRIBUTE_SANITIZED:-}" ]; then
+    echo "endless recording: left out under the sanitizers (no virtual memory limit holds their shadow)"
+    got=skipped
+else
+    (ulimit -v 1500000; exec timeout 60 "$work/programs/tribute-video" --form dos "$work/b.mp4") 2>"$work/err"
+    got=$?
+fi
+if [ "$got" = skipped ]; then
+    :
+elif [ "$got" -ne 1 ] || ! grep -qF "tribute-pc's recording grew past 256 MiB, 40 times what the demo's run records: it was stopped" "$work/err" ||
     [ -e "$work/b.mp4" ]; then
     fail "endless recording: status $got, $(cat "$work/err")"
 else
