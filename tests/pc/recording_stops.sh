@@ -30,7 +30,16 @@ ended_within() {
 }
 
 ulimit -c 0
-# Into a pipe whose reader opened it and never reads: the machine fills the pipe and waits in its write.
+# writing PID: true when a thread of PID waits for the pipe to take more (the kernel's wait channel: the
+# recorder polls the pipe; in virtual time nothing else waits).
+writing() {
+    for t in /proc/"$1"/task/*/wchan; do
+        case "$(cat "$t" 2>/dev/null)" in *pipe_write* | *poll*) return 0 ;; esac
+    done
+    return 1
+}
+# Into a pipe whose reader opened it and never reads: the machine fills the pipe and waits in its write,
+# which is looked for (a second on a quiet machine; more under the sanitizers on a busy one).
 for row in INT:130 TERM:143 HUP:129 USR1:138 ALRM:142; do
     signal=${row%:*} expected=${row#*:}
     mkfifo "$work/stuck_$signal"
@@ -41,6 +50,7 @@ for row in INT:130 TERM:143 HUP:129 USR1:138 ALRM:142; do
         env --default-signal=INT,QUIT "$binary" >/dev/null 2>"$work/err" &
     pc=$!
     sleep 1
+    for i in $(seq 200); do writing "$pc" && break; sleep 0.1; done
     sent=$(now_ms)
     kill -"$signal" "$pc"
     if ! ended_within "$pc" 5000; then
