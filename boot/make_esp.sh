@@ -21,10 +21,12 @@ esac
 [ "$epoch" -ge 315532800 ] || epoch=315532800
 SOURCE_DATE_EPOCH=$epoch
 export SOURCE_DATE_EPOCH
-# mtools reads no configuration of the user's, and takes the time from SOURCE_DATE_EPOCH.
+# mtools reads no configuration of the user's, and takes the time from SOURCE_DATE_EPOCH; FAT keeps local
+# times, so the time zone is fixed too, or the same instant would give other bytes in another zone.
 MTOOLSRC=/dev/null
 MTOOLS_SKIP_CHECK=1
-export MTOOLSRC MTOOLS_SKIP_CHECK
+TZ=UTC
+export MTOOLSRC MTOOLS_SKIP_CHECK TZ
 tmp=$out.tmp
 rm -f "$tmp"
 mkfs.fat -C -F 16 -s 1 -S 512 --invariant -h "$first" -i 20051105 -n "TRIBUTE EFI" "$tmp" $((sectors / 2)) > /dev/null

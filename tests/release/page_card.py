@@ -1,6 +1,6 @@
 """page_card.py -- the page of an unpacked release plays from a plain static server: in headless Chromium
-it starts by itself and, during the hold of title card 2, shows the recording back-end's frame of that
-hold pixel for pixel.
+it starts by itself and, during the hold of title card 3, shows the recording back-end's frame of that
+hold pixel for pixel. (Card 3: over the earlier cards lies the flash's notice, for the first seconds.)
     python3 page_card.py PAGE_DIR DEMO_FRAMES WORK"""
 import os
 import subprocess
@@ -12,7 +12,7 @@ import headless  # noqa: E402
 import page_layout  # noqa: E402
 import page_run  # noqa: E402
 
-CARD_PRESENT = 2   # title card 2 is the demo's third present; its hold follows it
+CARD_PRESENT = 4   # title card 3 is the demo's fifth present; its hold follows it
 
 
 def main():
@@ -32,8 +32,10 @@ def main():
         started = browser.wait_for('window.tribute && tribute.timing && tribute.timing.origin !== null', 30)
         # The page frames the lit screen at scale 1 in an 800 x 600 window.
         rect = page_run.fit(browser, 1) or [0, 0]
-        # The card's hold in progress, well inside it: the screenshot falls within the hold.
-        hold_js = ('(t => t.waiting && t.waits.filter((v, i) => i %% 4 == 2 && v >= 1000).length == %d'
+        # The card's hold in progress, well inside it, and the flash's notice gone from over the picture:
+        # the screenshot falls within the hold.
+        hold_js = ('(t => t.waiting && document.getElementById("notice").hidden'
+                   ' && t.waits.filter((v, i) => i %% 4 == 2 && v >= 1000).length == %d'
                    ' && performance.now() - t.waits[t.waits.length - 4] >= 150'
                    ' && t.waits[t.waits.length - 2] - (performance.now() - t.waits[t.waits.length - 4]) > 400)'
                    '(tribute.timing)' % (ordinal + 1))
@@ -47,7 +49,7 @@ def main():
         server.close()
     bad = page_run.compare(shot, expected, 1) if shot else ['no screenshot within the hold']
     good = started is not None and not bad and not complaints
-    print('%s the page from the archive reaches title card 2 and shows its frame: started %s, differences %s, '
+    print('%s the page from the archive reaches title card 3 and shows its frame: started %s, differences %s, '
           'console %s' % ('ok  ' if good else 'FAIL', started is not None, bad, complaints))
     return 0 if good else 1
 
