@@ -52,7 +52,8 @@ def make_key(work, name):
 
 
 def boot_signed(copy, qemu_run, qemu, code, variables, secure_code, secure_variables, faults):
-    common = [sys.executable, qemu_run, "--qemu", qemu, "--disk", copy, "--timeout", "120"]
+    # The firmware's start with Secure Boot and SMM took over 120 s on a busy machine.
+    common = [sys.executable, qemu_run, "--qemu", qemu, "--disk", copy, "--timeout", "240"]
     runs = [("Secure Boot off", ["--firmware", code, "--firmware-vars", variables, "--status", "130",
                                  "--line", r"Stopped by Escape or Ctrl\+C\.", "--key", "esc", "--key-at", "0",
                                  "--", "-machine", "q35"]),
