@@ -14,9 +14,10 @@ from each long wait to the next and from the last to the closing message, and fr
 to the end, must each be short by 5 % at most and long by 165 % at most against the timeline's (a busy
 machine runs QEMU late); tribute.exe paces on QEMU's VGA retrace, which
 with retrace=precise follows the CRTC's timing at a rate of its own, and under TCG a present can miss a
-retrace (the flight's frames slip most), so there the whole run must be within 17 % and the part that
-holds the credits and the sine scroller within 15 % (twice the worst seen on a busy machine; without a
-paced retrace that part takes a seventh of its time, and the whole run a quarter less). The files a command names outside its folder (the firmware's code and variables) must come
+retrace (the flight's frames slip most), so there the whole run may be short by 17 % at most and the
+part that holds the credits and the sine scroller by 15 % at most (twice the worst seen on a busy
+machine; without a paced retrace that part takes a seventh of its time, and the whole run a quarter
+less), and long by 300 % and 330 % at most (a starved QEMU misses retraces). The files a command names outside its folder (the firmware's code and variables) must come
 out unchanged. --list prints the commands found; --only N runs the N-th
 (from 0) alone.
 """
@@ -41,10 +42,13 @@ closing = "First presented on Drevon 2005 demoparty in Czech Republic."
 # short): twice those.
 tolerance = (0.05, 1.65)
 # tribute.exe on QEMU's VGA: the whole run, and the part with the credits and the scroller.
-legacy_whole_tolerance = 0.17
-legacy_scroller_tolerance = 0.15
-# A run takes about 95 s; on a busy machine twice the worst seen, and the firmware's start.
-timeout_s = 300
+# Short by those at most (without a paced retrace the scroller's part takes a seventh of its time); long
+# by what a starved QEMU gives: beside a busy process on every core and the suite's other QEMUs the
+# whole run took 150 % more and that part 166 % more, so twice those.
+legacy_whole_tolerance = (0.17, 3.0)
+legacy_scroller_tolerance = (0.15, 3.3)
+# A run takes about 95 s; on a busy machine 210 s was seen: twice that, and the firmware's start.
+timeout_s = 600
 
 
 def commands_in(path):
