@@ -58,6 +58,10 @@ cleanup() {
     rm -rf "$root" ${work:+"$work"}
 }
 trap cleanup EXIT
+# A stop asked for leaves through the exit, and so through the clean-up that unmounts the root's folders.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 cleanup
 work=$(mktemp -d)
 cp -a "$base" "$root"
@@ -119,7 +123,8 @@ for i in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 display=:$(head -n 1 "$work/display")
 mkdir -p "$root/tmp/.X11-unix"
-mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix" || { echo "cannot show the X socket to the root"; exit 1; }
+# Read-only: a root left mounted by a killed run and then removed must not take the X sockets with it.
+mount --bind -o ro /tmp/.X11-unix "$root/tmp/.X11-unix" || { echo "cannot show the X socket to the root"; exit 1; }
 
 run_in_root "$work/nolib.out" DISPLAY="$display"
 # SDL falls back to its offscreen driver, and the program names the display it could not open.

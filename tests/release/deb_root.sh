@@ -46,16 +46,24 @@ frames=$(mktemp -d)
 
 root=
 xvfb=
+# unmount_root ROOT -- what a run mounts into ROOT, unmounted (also what a killed run left there).
+unmount_root() {
+    for m in tmp/.X11-unix proc var/cache/apt/archives; do umount "$1/$m" 2> /dev/null || :; done
+}
 cleanup() {
     [ -z "$xvfb" ] || kill "$xvfb" 2> /dev/null || :
     xvfb=
     if [ -n "$root" ]; then
-        for m in tmp/.X11-unix proc var/cache/apt/archives; do umount "$root/$m" 2> /dev/null || :; done
+        unmount_root "$root"
         rm -rf "$root"
     fi
     root=
 }
 trap 'cleanup; rm -rf "$frames"' EXIT
+# A stop asked for leaves through the exit, and so through the clean-up that unmounts the root's folders.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 failures=0
 tried=0
@@ -83,6 +91,7 @@ one_suite() {
     fi
     # A fresh copy of the clean root for each run, with the packages of earlier runs in apt's cache.
     root=$dir/run
+    unmount_root "$root"
     rm -rf "$root"
     cp -a "$base" "$root"
     mount --bind "$dir/archives" "$root/var/cache/apt/archives" 2> /dev/null ||
@@ -116,7 +125,8 @@ one_suite() {
     xvfb=$!
     for i in $(seq 50); do DISPLAY=:$display xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
     mkdir -p "$root/tmp/.X11-unix"
-    mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+    # Read-only: a root left mounted by a killed run and then removed must not take the X sockets with it.
+    mount --bind -o ro /tmp/.X11-unix "$root/tmp/.X11-unix"
     in_root sh -c "cd /tmp && DISPLAY=:$display tribute-sdl > sdl.out 2> sdl.err; echo \$? > sdl.status" &
     demo=$!
     window=
