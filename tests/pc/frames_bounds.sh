@@ -9,25 +9,8 @@ frames=$1 binary=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
+. "$(dirname "$0")/checks.sh"
 . "$(dirname "$0")/crafted_recordings.sh"
-
-# expect NAME STATUS MESSAGE COMMAND...: COMMAND's status is STATUS and its standard error holds MESSAGE.
-expect() {
-    name=$1 want=$2 message=$3
-    shift 3
-    "$@" >"$work/out" 2>"$work/err"
-    status=$?
-    if [ "$status" -ne "$want" ]; then
-        fail "$name: status $status, expected $want: $(head -c 600 "$work/err")"
-    elif [ -n "$message" ] && ! grep -qF -- "$message" "$work/err"; then
-        fail "$name: no \"$message\" in: $(head -c 600 "$work/err")"
-    else
-        pass "$name: $(head -c 300 "$work/err")"
-    fi
-}
 # limited KB COMMAND...: COMMAND under a limit of KB kilobytes of address space.
 limited() {
     kb=$1

@@ -10,8 +10,7 @@ work=$(mktemp -d)
 readers=
 trap 'for r in $readers; do kill "$r" 2>/dev/null; done; rm -rf "$work"' EXIT
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+. "$(dirname "$0")/checks.sh"
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # A stop takes at most half a second of grace for the reader and a moment to end; twice the worst seen
 # with a busy process on every core beside it (544 ms) allows for a loaded machine.

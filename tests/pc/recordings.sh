@@ -9,25 +9,8 @@ binary=$1 frames=$2 video=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
+. "$(dirname "$0")/checks.sh"
 . "$(dirname "$0")/crafted_recordings.sh"
-
-# expect NAME STATUS MESSAGE COMMAND...: COMMAND's status is STATUS and its standard error holds MESSAGE.
-expect() {
-    name=$1 want=$2 message=$3
-    shift 3
-    "$@" >"$work/out" 2>"$work/err"
-    status=$?
-    if [ "$status" -ne "$want" ]; then
-        fail "$name: status $status, expected $want: $(cat "$work/err")"
-    elif [ -n "$message" ] && ! grep -qF -- "$message" "$work/err"; then
-        fail "$name: no \"$message\" in: $(cat "$work/err")"
-    else
-        pass "$name"
-    fi
-}
 
 crafted_recordings "$work"
 expect "sound recording" 0 "" "$frames" "$work/sound.tpr" summary
