@@ -8,14 +8,14 @@
 
 #include "demo.h"
 #include "gfx.h"
-#include "recording.h"
+#include "memory_backend.h"
 
 namespace {
 
-// A display on the recording back-end and the flight's set-up.
+// A display on the memory back-end and the flight's set-up.
 void bring_up()
 {
-    rec_reset();
+    mem_reset();
     gfx_init();
     std::srand(1);
     scene_reset();
@@ -164,14 +164,14 @@ void memset_of_bytes(benchmark::State& state, std::int64_t bytes)
     report(state, bytes);
 }
 
-// One present of the recording back-end, which hashes the whole frame: what the whole run spends outside drawing.
+// One present of the memory back-end, which hashes the whole frame: what the whole run spends outside drawing.
 void BM_RecorderPresent(benchmark::State& state)
 {
     bring_up();
     for (auto _ : state) {
         vid_flip(1);
-        rec.presents.clear();
-        rec.events.clear();
+        mem.presents.clear();
+        mem.events.clear();
     }
     report(state, vid_settings.frame_size);
 }

@@ -1,5 +1,5 @@
 // bench_demo_run.cpp -- the whole demo, start-up to shutdown, in virtual time on whichever back-end is linked:
-// the recording back-end (which hashes every present) or the null back-end (the demo's drawing alone).
+// the memory back-end (which hashes every present) or the null back-end (the demo's drawing alone).
 #include <benchmark/benchmark.h>
 
 #include "demo.h"

@@ -1,5 +1,5 @@
 ; crt0.asm -- the image's first bytes: the header its loader reads, then the entry that clears the
-; zeroed data and calls dos_start with the image's linear base (EAX) and the host block's address (EBX).
+; zeroed data and calls dos_start with the image's linear base (EAX) and the loader block's address (EBX).
 bits 32
 
 extern __image_end, __stack_top, __bss_start, __bss_end, dos_start

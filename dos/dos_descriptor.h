@@ -1,4 +1,4 @@
-// dos_descriptor.h -- the host's descriptors that a program may allocate: free GDT slots handed out,
+// dos_descriptor.h -- the loader's descriptors that a program may allocate: free GDT slots handed out,
 // given a base and a limit and taken back, as DPMI functions 0000h, 0007h, 0008h and 0001h do.
 #pragma once
 

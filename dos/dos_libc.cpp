@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dos_host.h"
+#include "dos_loader.h"
 #include "dos_platform.h"
 #include "rt_divide.h"
 #include "rt_file.h"
@@ -53,8 +53,8 @@ constexpr int stderr_handle = 2;
 // An int 21h call with DS:DX at the DOS file buffer; false when DOS reports an error (carry set).
 bool dos_call(dos_regs& r)
 {
-    r.ds = dos_segment(dos_host.io_buffer);
-    r.edx = dos_offset(dos_host.io_buffer);
+    r.ds = dos_segment(dos_loader.io_buffer);
+    r.edx = dos_offset(dos_loader.io_buffer);
     dos_real_int(0x21, r);
     return (r.flags & carry_flag) == 0;
 }
@@ -65,9 +65,9 @@ bool write_handle(int handle, const char* bytes, std::size_t length)
     std::size_t done = 0;
     while (done < length) {
         std::size_t n = length - done;
-        if (n > dos_host.io_buffer_size)
-            n = dos_host.io_buffer_size;
-        std::memcpy(dos_pointer(dos_host.io_buffer), bytes + done, n);
+        if (n > dos_loader.io_buffer_size)
+            n = dos_loader.io_buffer_size;
+        std::memcpy(dos_pointer(dos_loader.io_buffer), bytes + done, n);
         dos_regs r{};
         r.eax = dos_write;
         r.ebx = std::uint32_t(handle);
@@ -112,8 +112,8 @@ FILE* stderr = &stderr_stream;
 
 long rt_read_handle(int handle, void* buffer, std::size_t size)
 {
-    if (size > dos_host.io_buffer_size)
-        size = dos_host.io_buffer_size;
+    if (size > dos_loader.io_buffer_size)
+        size = dos_loader.io_buffer_size;
     dos_regs r{};
     r.eax = dos_read;
     r.ebx = std::uint32_t(handle);
@@ -121,13 +121,13 @@ long rt_read_handle(int handle, void* buffer, std::size_t size)
     if (!dos_call(r))
         return -1;
     const std::size_t n = r.eax & 0xFFFF;
-    std::memcpy(buffer, dos_pointer(dos_host.io_buffer), n);
+    std::memcpy(buffer, dos_pointer(dos_loader.io_buffer), n);
     return long(n);
 }
 
 void dos_libc_start(std::uintptr_t heap_start)
 {
-    rt_heap_init(heap, reinterpret_cast<void*>(heap_start), dos_host.block_size - heap_start);
+    rt_heap_init(heap, reinterpret_cast<void*>(heap_start), dos_loader.block_size - heap_start);
 }
 
 extern "C" {
@@ -217,9 +217,9 @@ char* getenv(const char* name)
 {
     // The environment: NAME=value strings, each with its zero, and one more zero at the end; DOS
     // keeps it within 32 KB. A program started without one has segment 0 in its PSP.
-    if (dos_host.environment == 0)
+    if (dos_loader.environment == 0)
         return nullptr;
-    const char* env = static_cast<const char*>(dos_pointer(dos_host.environment));
+    const char* env = static_cast<const char*>(dos_pointer(dos_loader.environment));
     const std::size_t name_length = rt_strlen(name);
     std::size_t i = 0;
     constexpr std::size_t environment_limit = 32768;
@@ -257,7 +257,7 @@ void exit(int status)
         f.function(f.argument);
     }
     fflush(stdout);
-    asm volatile("lcall *%0" : : "m"(dos_host.exit), "a"(status & 0xFF) : "memory");
+    asm volatile("lcall *%0" : : "m"(dos_loader.exit), "a"(status & 0xFF) : "memory");
     __builtin_unreachable();
 }
 
@@ -332,7 +332,7 @@ FILE* fopen(const char* path, const char* mode)
     if (rt_strcmp(mode, "r") != 0 && rt_strcmp(mode, "rt") != 0)
         return nullptr;
     const std::size_t length = rt_strlen(path);
-    if (length == 0 || length >= dos_host.io_buffer_size)
+    if (length == 0 || length >= dos_loader.io_buffer_size)
         return nullptr;
     rt_stream* s = nullptr;
     for (rt_stream& candidate : files)
@@ -342,7 +342,7 @@ FILE* fopen(const char* path, const char* mode)
         }
     if (s == nullptr)
         return nullptr;
-    std::memcpy(dos_pointer(dos_host.io_buffer), path, length + 1);
+    std::memcpy(dos_pointer(dos_loader.io_buffer), path, length + 1);
     dos_regs r{};
     r.eax = dos_open_read;
     if (!dos_call(r))

@@ -1,35 +1,35 @@
-// dos_platform.cpp -- the DOS platform operations on real DOS, behind the loader's own host: the
-// real-mode call through the host, conventional memory and the frame buffer reached by near
-// pointers and descriptors, descriptor slots in the host's table, ports and the processor probe.
+// dos_platform.cpp -- the DOS platform operations on real DOS, behind tribute.exe's own loader: the
+// real-mode call through the loader, conventional memory and the frame buffer reached by near
+// pointers and descriptors, descriptor slots in the loader's table, ports and the processor probe.
 #include "dos_platform.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "dos_descriptor.h"
-#include "dos_host.h"
+#include "dos_loader.h"
 
 namespace {
 
 dos_descriptor_table descriptors()
 {
-    return {static_cast<std::uint8_t*>(dos_pointer(dos_host.gdt + dos_host.first_free_selector)),
-            dos_host.first_free_selector, dos_host.free_count};
+    return {static_cast<std::uint8_t*>(dos_pointer(dos_loader.gdt + dos_loader.first_free_selector)),
+            dos_loader.first_free_selector, dos_loader.free_count};
 }
 
 }  // namespace
 
 int dos_real_int(std::uint8_t vector, dos_regs& regs)
 {
-    std::uint8_t* block = static_cast<std::uint8_t*>(dos_pointer(dos_host.call_block));
+    std::uint8_t* block = static_cast<std::uint8_t*>(dos_pointer(dos_loader.call_block));
     block[0] = vector;
     std::memcpy(block + 4, &regs, sizeof regs);
-    asm volatile("lcall *%0" : : "m"(dos_host.real_int) : "eax", "ecx", "edx", "memory", "cc");
+    asm volatile("lcall *%0" : : "m"(dos_loader.real_int) : "eax", "ecx", "edx", "memory", "cc");
     std::memcpy(&regs, block + 4, sizeof regs);
     return 0;
 }
 
-std::uint32_t dos_transfer_area() { return dos_host.transfer; }
+std::uint32_t dos_transfer_area() { return dos_loader.transfer; }
 
 void dos_read_conventional(std::uint32_t linear, void* destination, std::size_t length)
 {
@@ -77,7 +77,7 @@ void dos_copy_to_segment(std::uint16_t selector, std::uint32_t offset, const voi
 
 int dos_map_physical(std::uint32_t physical, std::uint32_t size, std::uint32_t& linear)
 {
-    // Paging stays off, so a physical address is its own linear address. Like a DPMI host, this one
+    // Paging stays off, so a physical address is its own linear address. Like a DPMI host, the loader
     // maps only devices above conventional memory, and no range that wraps past 4 GB.
     if (size == 0 || physical < dos_conventional_end || physical - 1 + size < physical)
         return 1;

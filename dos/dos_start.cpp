@@ -1,11 +1,11 @@
-// dos_start.cpp -- the image's start: the host's block, the coprocessor, the run-time library,
+// dos_start.cpp -- the image's start: the loader's block, the coprocessor, the run-time library,
 // the static constructors, then main and exit with its status.
 #include <cstdlib>
 #include <cstring>
 
-#include "dos_host.h"
+#include "dos_loader.h"
 
-dos_host_info dos_host;
+dos_loader_info dos_loader;
 
 extern "C" {
 extern void (*__init_array_start[])();
@@ -19,7 +19,7 @@ int dos_program_main() __asm__("main");
 
 void dos_start(std::uint32_t base, std::uint32_t info_linear)
 {
-    std::memcpy(&dos_host, reinterpret_cast<const void*>(std::uintptr_t(info_linear - base)), sizeof dos_host);
+    std::memcpy(&dos_loader, reinterpret_cast<const void*>(std::uintptr_t(info_linear - base)), sizeof dos_loader);
     // Every exception masked, extended precision, rounding to nearest.
     asm volatile("fninit");
     dos_libc_start(reinterpret_cast<std::uintptr_t>(__image_end));

@@ -1,4 +1,4 @@
-# i386-freestanding.cmake -- the DOS build's tool chain: the host g++ building for a bare 80386.
+# i386-freestanding.cmake -- the DOS build's tool chain: the build machine's g++ building for a bare 80386.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 # Nothing links through the compiler: the image is linked by ld with its own script.

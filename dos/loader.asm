@@ -1,4 +1,4 @@
-; loader.asm -- tribute.exe's real-mode start and its small protected-mode host: XMS block, A20,
+; loader.asm -- tribute.exe's real-mode start and its small protected-mode side: XMS block, A20,
 ; flat segments over the block, CPU exception reports, the real-mode interrupt call, Ctrl+Break and
 ; Ctrl+C, and the exit.
 ;
@@ -11,7 +11,7 @@ cpu 386
 
 code32          equ 08h         ; flat 4 GB segments based at the XMS block: the image's code ...
 data32          equ 10h         ; ... and data and stack
-code16          equ 18h         ; the loader's own segment, for the host's protected-mode code
+code16          equ 18h         ; the loader's own segment, for the loader's protected-mode code
 data16          equ 20h         ; ... and its data, with real-mode limits for the way back
 first_free      equ 28h         ; descriptors the image may allocate start here
 free_count      equ 16
@@ -20,7 +20,7 @@ min_heap        equ 100000h     ; the image needs at least this much heap beyond
 rm_stack_size   equ 4096
 io_buffer_size  equ 4096
 
-; Exit statuses of the host's own refusals.
+; Exit statuses of the loader's own refusals.
 status_cpu      equ 2
 status_v86      equ 3
 status_no_xms   equ 4
@@ -169,7 +169,7 @@ start:
         int 10h
         mov [bios_mode], al
 
-        ; The image's flat segments start at the block, the host's at the loader.
+        ; The image's flat segments start at the block, the loader's at the loader.
         mov eax, [image_base]
         mov di, gdt + code32
         call set_base
@@ -201,7 +201,7 @@ start:
         add ax, stub_size
         loop .gate
 
-        ; What the image learns about its host.
+        ; What the image learns about its loader.
         mov eax, [image_base]
         mov [info_base], eax
         mov eax, [block_size]
@@ -226,7 +226,7 @@ start:
         add eax, gdt
         mov [info_gdt], eax
         mov eax, [loader_linear]
-        add eax, host_info
+        add eax, loader_info
         mov [info_linear], eax
 
         cli
@@ -353,7 +353,7 @@ print_hex:
 
 ; Ctrl+Break and Ctrl+C. DOS would end the program through int 23h when it notices a break during
 ; one of its calls, and the XMS block and A20 would never be given back; the BIOS calls int 1Bh on
-; Ctrl+Break. Both vectors point here for the whole run and only note the break; the host's
+; Ctrl+Break. Both vectors point here for the whole run and only note the break; the loader's
 ; real-mode call looks at the note (and for a Ctrl+C waiting in the keyboard buffer, which DOS
 ; never sees while the demo makes no DOS call) after every call, and stops the program there.
 break_handler:
@@ -508,11 +508,11 @@ leave_dos:
         mov ah, 4Ch
         int 21h
 
-; The host's protected-mode side, entered by a 32-bit far call from the image.
+; The loader's protected-mode side, entered by a 32-bit far call from the image.
 
 ; Runs the real-mode interrupt whose number and registers the image put into call_block
-; (the DPMI 0300h register layout; the host's own stack always serves). Returns EAX = 0.
-host_real_int:
+; (the DPMI 0300h register layout; the loader's own stack always serves). Returns EAX = 0.
+loader_real_int:
         push ebp
         push ebx
         push esi
@@ -586,7 +586,7 @@ host_real_int:
         o32 retf
 
 ; Ends the program with the status in AL; never returns.
-host_exit:
+loader_exit:
         mov bx, data16
         mov ds, bx
         mov [exit_status], al
@@ -595,7 +595,7 @@ host_exit:
         sti
         jmp leave_dos
 
-; From the host's protected-mode code to real mode on the host's stack, DS = CS = the loader.
+; From the loader's protected-mode code to real mode on the loader's stack, DS = CS = the loader.
 ; The caller's ESP is kept in saved_esp; the return address is carried over.
 to_real_mode:
         mov ax, data16
@@ -739,10 +739,10 @@ real_idtr       dw 3FFh
 
 ; The image reads this block at the linear address in EBX when it starts.
 align 4
-host_info:
-info_real_int   dd host_real_int                ; far pointer to the real-mode interrupt call
+loader_info:
+info_real_int   dd loader_real_int              ; far pointer to the real-mode interrupt call
                 dw code16
-info_exit       dd host_exit                    ; far pointer to the exit, status in AL
+info_exit       dd loader_exit                  ; far pointer to the exit, status in AL
                 dw code16
 info_base       dd 0                            ; linear address of the image's offset 0
 info_block_size dd 0                            ; bytes of the XMS block

@@ -1,4 +1,4 @@
-// pc.h -- the simulated PC as its host program and tests start it: power-on with a profile and a clock.
+// pc.h -- the simulated PC as tribute-pc and the tests start it: power-on with a profile and a clock.
 #pragma once
 
 #include <string>

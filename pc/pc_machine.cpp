@@ -16,7 +16,7 @@ constexpr std::size_t descriptor_count = 64;
 // Virtual time starts at 08:00 in the morning.
 constexpr std::uint32_t virtual_boot_ticks = 524354;
 
-// The tick count of the host's local time of day, for a machine that runs in real time.
+// The tick count of the build machine's local time of day, for a machine that runs in real time.
 std::uint32_t ticks_of_local_time()
 {
     const std::time_t now = std::time(nullptr);

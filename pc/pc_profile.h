@@ -1,4 +1,4 @@
-// pc_profile.h -- a controller profile: the facts one simulated display controller and its host answer with.
+// pc_profile.h -- a controller profile: the facts one simulated display controller and the machine around it answer with.
 #pragma once
 
 #include <cstddef>
@@ -61,7 +61,7 @@ struct pc_profile {
     bool mapping_fails = false;                // DPMI 0800h fails
     std::size_t heap_bytes = 0;                // the run-time heap's room; 0 for plenty
 
-    // The host around the controller.
+    // The machine around the controller.
     bool cpuid = true;                         // EFLAGS bit 21 can be flipped
     std::uint32_t cpu_signature = 0x0543;      // leaf 1 EAX
     std::uint32_t cpu_features = 0x008001BF;   // leaf 1 EDX

@@ -1,4 +1,4 @@
-// pc_window.h -- the simulated monitor's window on the host (SDL 1.2): the machine's screen, not the demo's.
+// pc_window.h -- the simulated monitor's window on the build machine's desktop (SDL 1.2): the machine's screen, not the demo's.
 #pragma once
 
 #include <array>

@@ -88,7 +88,7 @@ const char usage_text[] =
     "                     [--] OUT.mp4|OUT.mkv|OUT.webm|OUT.webp|OUT.gif\n"
     "       tribute-video [same options] --raw FILE|-     the raw frames ffmpeg would read\n"
     "       tribute-video --scenes                        each scene's start on the reference timeline\n"
-    "  --form sdl   tribute-sdl's demo on the recording back-end (default)\n"
+    "  --form sdl   tribute-sdl's demo on the memory back-end (default)\n"
     "  --form dos   tribute-dos's demo on the simulated PC (tribute-pc beside this program)\n"
     "  --scale N    whole-number pixel scale with nearest neighbour, 1 to 8 (default 2: 1600 x 1200)\n"
     "  --fps F      frames a second, 1 to 1000 (default 70, the display's own rate; for .gif 50,\n"

@@ -83,7 +83,7 @@ constexpr int vid_mode_no_memory = 4;
 constexpr int vid_mode_no_display = 5;
 
 // The back-end contract: exactly one back-end defines these six calls, the platform's wait and the
-// table below in each program (sdl/, vesa/, web/, recording/, and the benchmarks' null back-end).
+// table below in each program (sdl/, vesa/, web/, memory/, and the benchmarks' null back-end).
 // No caller reads vid_flip's or vid_set_color's result (gfx_update returns 0 whatever it is); what each
 // back-end answers is written beside the call.
 
@@ -95,10 +95,10 @@ int vid_detect();
 int vid_set_mode(const char* settings_path);
 // Puts the whole back buffer on the display; a non-zero wait asks for the start of a vertical retrace
 // first. 0 when presented; the SDL back-end passes SDL_Flip's answer on (-1 when it failed), the canvas
-// back-end answers -1 with no mode set; the VESA and recording back-ends always answer 0.
+// back-end answers -1 with no mode set; the VESA and memory back-ends always answer 0.
 int vid_flip(int wait);
 // Sets palette entry index; the component unit is the back-end's (6-bit DAC units or 8-bit).
-// The VESA, canvas and recording back-ends answer 0; the SDL back-end answers as SDL_SetColors does,
+// The VESA, canvas and memory back-ends answer 0; the SDL back-end answers as SDL_SetColors does,
 // 1 when the entry was set (paced, 1 always: the entry waits for the next repaint).
 int vid_set_color(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 // Gives the display back and releases the library's memory.

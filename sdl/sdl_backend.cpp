@@ -10,6 +10,7 @@
 
 #include "sdl_pacing.h"
 #include "sdl_stop.h"
+#include "vbe_interface.h"
 #include "vga_font_record.h"
 #include "vid.h"
 #include "vid_info_texts.h"

@@ -1,16 +1,15 @@
-// sdl_backend.h -- the SDL back-end's own state; the VESA-side state and operations it carries with no
-// work are declared in vesa/vbe_interface.h.
+// sdl_backend.h -- the SDL back-end's own state. The VESA-side state and operations it carries with no
+// work (sdl_helpers.cpp) are declared in vesa/vbe_interface.h, which only sdl/'s own files include.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "vbe_interface.h"
 #include "vid.h"
 
 struct SDL_Surface;
 
-// The back-end's state, one record as the pacing's and the recording back-end's are.
+// The back-end's state, one record as the pacing's and the memory back-end's are.
 struct sdl_state {
     SDL_Surface* surface;            // what SDL_SetVideoMode returned, from vid_set_mode to vid_shutdown; SDL's
     std::uint32_t requested_flags;   // the surface flags the last vid_set_mode asked for; tests compare them
@@ -37,7 +36,7 @@ void sdl_copy_rows(const std::uint8_t* from, SDL_Surface* to);
 // Whether SDL started on no display that shows the window, with the cause in why (a clause that
 // follows "Unable to init SDL: ": no display, or the one named does not answer); a driver the user
 // asked for by name (SDL_VIDEODRIVER) always counts as shown. The probe fails then, as with no SDL.
-// The platform's own check: sdl_display.cpp (SDL's fallback drivers), sdl_display_windows.cpp.
+// The platform's own check: sdl_display_posix.cpp (SDL's fallback drivers), sdl_display_windows.cpp.
 bool sdl_display_missing(const char* driver, char* why, std::size_t size);
 // Before SDL starts: on a scaled display (Windows, where the program declares itself aware of each
 // display's scale), asks the SDL 1.2 layer to enlarge the window by sdl_window_scale (sdl_desktop.h),

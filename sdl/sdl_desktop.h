@@ -1,5 +1,5 @@
 // sdl_desktop.h -- what tribute-sdl decides from the desktop it runs on, apart from the calls that ask
-// the system (sdl_display_windows.cpp, sdl_stop_windows.cpp), so that the tests check it on any host:
+// the system (sdl_display_windows.cpp, sdl_stop_windows.cpp), so that the tests check it on any system:
 // how much a scaled display enlarges the window, and whether a console of the program's own waits for
 // a key before it closes.
 #pragma once

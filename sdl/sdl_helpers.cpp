@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "sdl_backend.h"
+#include "vbe_interface.h"
 
 std::uint8_t vbe_bios_get_mode() { return 0; }
 void vbe_bios_set_mode(std::uint8_t) {}

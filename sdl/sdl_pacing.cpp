@@ -1,5 +1,5 @@
 // sdl_pacing.cpp -- the paced back-end: deadlines on the reference timeline, sleeps to them on the
-// platform's clock (sdl_clock.cpp, sdl_clock_windows.cpp), and the palette handed to SDL once per
+// platform's clock (sdl_clock_posix.cpp, sdl_clock_windows.cpp), and the palette handed to SDL once per
 // wait or present.
 #include "sdl_pacing.h"
 

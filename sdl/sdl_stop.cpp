@@ -1,4 +1,4 @@
-// sdl_stop.cpp -- a stop the platform caught (sdl_stop_signals.cpp, sdl_stop_windows.cpp) or the
+// sdl_stop.cpp -- a stop the platform caught (sdl_stop_posix.cpp, sdl_stop_windows.cpp) or the
 // window's close ends the run: the display given back, one line, the status.
 #include "sdl_stop.h"
 

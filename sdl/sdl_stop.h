@@ -24,7 +24,7 @@ const char* sdl_stop_name(int number);
 int sdl_stop_status(int number);
 
 // Set by the one that writes a stop's closing line (sdl_stop_if_asked, once the display is given back,
-// or the watchdog of sdl_stop_signals.cpp when the display does not let the run stop): the other then
+// or the watchdog of sdl_stop_posix.cpp when the display does not let the run stop): the other then
 // writes none, and the watchdog leaves the exit to the main thread.
 extern std::atomic<bool> sdl_stop_told;
 // Above 0 while the run sleeps in a plain wait (SDL_Delay) that ends by itself and touches no display:

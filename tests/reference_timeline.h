@@ -1,5 +1,5 @@
 // reference_timeline.h -- where each scene of the demo starts on the reference timeline, in ticks after
-// the mode set, in both builds' forms: the recording back-end's timeline test and the simulated PC's
+// the mode set, in both builds' forms: the memory back-end's timeline test and the simulated PC's
 // check of tribute-dos's display both hold to these numbers.
 #pragma once
 

@@ -1,4 +1,4 @@
-// demo_frames.cpp -- runs the whole demo on the recording back-end in virtual time and writes chosen presents
+// demo_frames.cpp -- runs the whole demo on the memory back-end in virtual time and writes chosen presents
 // as PNG files with the palette applied, or a contact sheet of one moment per scene.
 //   demo_frames_sdl --list                       scenes with their first present and start time
 //   demo_frames_sdl --out DIR N [N ...]          present N as DIR/present-N.png (the whole mode)
@@ -17,7 +17,7 @@
 #include "demo.h"
 #include "gfx.h"
 #include "png_write.h"
-#include "recording.h"
+#include "memory_backend.h"
 #include "vga_fonts.h"
 #include "vid_colour.h"
 
@@ -61,23 +61,23 @@ std::vector<scene_mark> marks;
 template <typename Choice>
 void run_demo(const Choice& keep)
 {
-    rec_reset();
-    rec.present_ms = present_ms;
-    rec.keep_frame = [&keep](std::uint32_t index) {
+    mem_reset();
+    mem.present_ms = present_ms;
+    mem.keep_frame = [&keep](std::uint32_t index) {
         const int running = int(marks.size()) - 1;
         return keep(running, index - marks.back().first_present, std::size_t(index));
     };
     for (int i = 0; i < scene_total; ++i) {
-        marks.push_back({rec.presents.size(), rec.now_ms});
+        marks.push_back({mem.presents.size(), mem.now_ms});
         demo_scene_list[i].run();
     }
 }
 
 // The palette as it stands at virtual time t: every write up to t replayed in order.
-rec_palette palette_at(std::uint64_t t)
+mem_palette palette_at(std::uint64_t t)
 {
-    rec_palette p{};
-    for (const rec_palette_write& w : rec.palette_writes) {
+    mem_palette p{};
+    for (const mem_palette_write& w : mem.palette_writes) {
         if (w.time_ms > t)
             break;
         p[w.index] = {w.r, w.g, w.b};
@@ -92,12 +92,12 @@ std::uint8_t to_8bit(std::uint8_t v)
 }
 
 // The rectangle (0, 0, w, h) of a kept frame as RGB through the palette.
-std::vector<std::uint8_t> frame_rgb(const rec_present& p, const rec_palette& palette, int w, int h)
+std::vector<std::uint8_t> frame_rgb(const mem_present& p, const mem_palette& palette, int w, int h)
 {
     std::vector<std::uint8_t> rgb(std::size_t(w) * std::size_t(h) * 3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const rec_rgb& c = palette[rec_pixel(p, x, y)];
+            const mem_rgb& c = palette[mem_pixel(p, x, y)];
             const std::size_t at = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3;
             for (int k = 0; k < 3; ++k)
                 rgb[at + std::size_t(k)] = to_8bit(c[std::size_t(k)]);
@@ -105,11 +105,11 @@ std::vector<std::uint8_t> frame_rgb(const rec_present& p, const rec_palette& pal
     return rgb;
 }
 
-const rec_present* kept(std::size_t index)
+const mem_present* kept(std::size_t index)
 {
-    if (index >= rec.presents.size() || rec.presents[index].frame.empty())
+    if (index >= mem.presents.size() || mem.presents[index].frame.empty())
         return nullptr;
-    return &rec.presents[index];
+    return &mem.presents[index];
 }
 
 void draw_label(std::vector<std::uint8_t>& rgb, int sheet_w, int x, int y, const char* text)
@@ -143,7 +143,7 @@ int write_sheet(const std::string& path)
     int n = 0;
     for (const moment& m : sheet_moments) {
         const std::size_t index = marks[std::size_t(m.scene)].first_present + m.present_in_scene;
-        const rec_present* p = kept(index);
+        const mem_present* p = kept(index);
         if (!p) {
             std::fprintf(stderr, "demo_frames: present %zu was not kept\n", index);
             return 1;
@@ -178,14 +178,14 @@ int write_presents(const std::string& dir, std::uint32_t later_ms, const std::se
 {
     run_demo([&keep](int, std::size_t, std::size_t index) { return keep.count(index) != 0; });
     for (std::size_t index : keep) {
-        const rec_present* p = kept(index);
+        const mem_present* p = kept(index);
         if (!p) {
             std::fprintf(stderr, "demo_frames: the run has no present %zu (%zu presents)\n", index,
-                         rec.presents.size());
+                         mem.presents.size());
             return 1;
         }
         const std::string path = dir + "/present-" + std::to_string(index) + ".png";
-        const rec_palette palette = later_ms ? palette_at(p->time_ms + later_ms) : p->palette;
+        const mem_palette palette = later_ms ? palette_at(p->time_ms + later_ms) : p->palette;
         if (!png_write_rgb(path, vid_settings.width, vid_settings.height,
                            frame_rgb(*p, palette, vid_settings.width, vid_settings.height))) {
             std::fprintf(stderr, "demo_frames: cannot write %s\n", path.c_str());
@@ -205,31 +205,31 @@ int write_holds(const std::string& dir)
     std::size_t waits_seen = 0;
     run_demo([&waits_seen](int, std::size_t, std::size_t index) {
         bool held = false;
-        for (std::size_t w = waits_seen; w < rec.waits.size(); ++w)
-            held = held || rec.waits[w].ms >= hold_ms;
-        waits_seen = rec.waits.size();
+        for (std::size_t w = waits_seen; w < mem.waits.size(); ++w)
+            held = held || mem.waits[w].ms >= hold_ms;
+        waits_seen = mem.waits.size();
         if (index > 0 && !held)
-            std::vector<std::uint8_t>().swap(rec.presents[index - 1].frame);
+            std::vector<std::uint8_t>().swap(mem.presents[index - 1].frame);
         return true;
     });
     // Walks the run in order: the screen during a wait shows the last present with every palette write so far.
     std::size_t presents = 0, writes = 0, waits = 0;
-    rec_palette palette{};
+    mem_palette palette{};
     int k = 0;
-    for (const rec_kind kind : rec.events) {
-        if (kind == rec_kind::present) {
+    for (const mem_kind kind : mem.events) {
+        if (kind == mem_kind::present) {
             ++presents;
             continue;
         }
-        if (kind == rec_kind::palette_write) {
-            const rec_palette_write& w = rec.palette_writes[writes++];
+        if (kind == mem_kind::palette_write) {
+            const mem_palette_write& w = mem.palette_writes[writes++];
             palette[w.index] = {w.r, w.g, w.b};
             continue;
         }
-        const rec_wait& w = rec.waits[waits++];
+        const mem_wait& w = mem.waits[waits++];
         if (w.ms < hold_ms || presents == 0)
             continue;
-        const rec_present* p = kept(presents - 1);
+        const mem_present* p = kept(presents - 1);
         if (!p) {
             std::fprintf(stderr, "demo_frames: present %zu was not kept\n", presents - 1);
             return 1;
@@ -273,8 +273,8 @@ int main(int argc, char** argv)
         for (int i = 0; i < scene_total; ++i)
             std::printf("%-16s first present %5zu  at %6llu ms\n", demo_scene_list[i].name, marks[std::size_t(i)].first_present,
                         static_cast<unsigned long long>(marks[std::size_t(i)].start_ms));
-        std::printf("%-16s %5zu presents, %llu ms\n", "total", rec.presents.size(),
-                    static_cast<unsigned long long>(rec.now_ms));
+        std::printf("%-16s %5zu presents, %llu ms\n", "total", mem.presents.size(),
+                    static_cast<unsigned long long>(mem.now_ms));
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--sheet") == 0)

@@ -1,7 +1,7 @@
 // uefi_console.cpp -- COM1, the firmware's console, and the keys that stop the run.
 #include <cstdio>
 
-#include "uefi_host.h"
+#include "uefi_program.h"
 
 namespace {
 

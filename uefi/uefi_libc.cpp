@@ -11,7 +11,7 @@
 #include "rt_random.h"
 #include "rt_strtod.h"
 #include "rt_string.h"
-#include "uefi_host.h"
+#include "uefi_program.h"
 
 struct rt_stream {
     int kind;

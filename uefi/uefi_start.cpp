@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "uefi_host.h"
+#include "uefi_program.h"
 
 efi_system_table* uefi_system;
 efi_handle uefi_image;
@@ -20,8 +20,8 @@ constexpr std::uint16_t debug_exit_port = 0xF4;
 
 int program_status;
 
-// The counter ticks over one Stall of the given length, the least of a few tries: a try the host
-// machine interrupts only comes out longer.
+// The counter ticks over one Stall of the given length, the least of a few tries: a try that a virtual
+// machine's host interrupts only comes out longer.
 std::uint64_t ticks_over_stall(std::uint64_t microseconds)
 {
     std::uint64_t least = ~0ull;

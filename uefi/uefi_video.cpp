@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "uefi_host.h"
+#include "uefi_program.h"
 #include "vga_font_record.h"
 #include "vid.h"
 #include "vid_colour.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-// A run this far behind its timeline (the host machine stopped it for a while) goes on from where it
+// A run this far behind its timeline (the virtual machine was stopped for a while) goes on from where it
 // is rather than hurrying through the presents it missed.
 constexpr std::uint64_t late_ms = 250;
 // Waits of this length or more are announced on COM1 first, as the boot host announces them: the

@@ -1,6 +1,6 @@
-// video_sdl.cpp -- the demo in tribute-sdl's form on the recording back-end, streamed present by present.
+// video_sdl.cpp -- the demo in tribute-sdl's form on the memory back-end, streamed present by present.
 #include "demo.h"
-#include "recording.h"
+#include "memory_backend.h"
 #include "video_sources.h"
 
 namespace {
@@ -8,8 +8,8 @@ namespace {
 // Every write made since the last call, in order.
 void tell_colours(const video_sink& sink, std::size_t& told)
 {
-    for (; told < rec.palette_writes.size(); ++told) {
-        const rec_palette_write& w = rec.palette_writes[told];
+    for (; told < mem.palette_writes.size(); ++told) {
+        const mem_palette_write& w = mem.palette_writes[told];
         if (sink.colour)
             sink.colour(w.ticks, w.index, {w.r, w.g, w.b});
     }
@@ -19,23 +19,23 @@ void tell_colours(const video_sink& sink, std::size_t& told)
 // state, so that each run in the process is alike.
 std::int64_t run(const video_sink& sink, std::vector<video_scene_start>* starts)
 {
-    rec_reset();
-    rec.hash_frames = false;
+    mem_reset();
+    mem.hash_frames = false;
     std::size_t told = 0;
     if (sink.frame)
-        rec.on_present = [&sink, &told](const rec_present& p, const std::uint8_t* frame) {
+        mem.on_present = [&sink, &told](const mem_present& p, const std::uint8_t* frame) {
             tell_colours(sink, told);
             sink.frame(p.ticks, frame, vid_settings.width);
         };
     for (std::size_t i = 0; i + 1 < demo_scene_count; ++i) {
         const demo_scene& s = demo_scene_list[i];
         if (starts)
-            starts->push_back({s.name, rec.timeline.now});
+            starts->push_back({s.name, mem.timeline.now});
         s.run();
     }
     tell_colours(sink, told);
-    const std::int64_t length = rec.timeline.now;
-    rec_reset();
+    const std::int64_t length = mem.timeline.now;
+    mem_reset();
     return length;
 }
 

@@ -1,5 +1,5 @@
 // video_sources.h -- where the export's screens come from: the demo in tribute-sdl's form on the
-// recording back-end, or tribute-dos's demo on the simulated PC, each on the reference timeline.
+// memory back-end, or tribute-dos's demo on the simulated PC, each on the reference timeline.
 #pragma once
 
 #include <csignal>
@@ -30,7 +30,7 @@ struct video_plan {
 
 // The sdl form's plan, from a run of the demo that keeps nothing but the timeline.
 video_plan video_sdl_plan();
-// Runs the demo in tribute-sdl's form on the recording back-end, telling sink every present and
+// Runs the demo in tribute-sdl's form on the memory back-end, telling sink every present and
 // palette write; returns the run's length in ticks.
 std::int64_t video_sdl_run(const video_sink& sink);
 

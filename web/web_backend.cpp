@@ -139,7 +139,7 @@ void sleep_ms(unsigned ms)
     emscripten_sleep(ms);
 }
 
-// The back-end's state, one record as the recording back-end's is.
+// The back-end's state, one record as the memory back-end's is.
 struct canvas_state {
     std::uint32_t* rgba_pixels;   // the canvas's pixels
     std::uint8_t* front_frame;    // the copy of the last presented frame they are converted from

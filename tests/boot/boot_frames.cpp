@@ -1,5 +1,5 @@
 // boot_frames.cpp -- what the boot disk's screen shows while the demo waits long, from the demo run on
-// the recording back-end in tribute-dos's form, for the comparison with QEMU's screendumps; and the
+// the memory back-end in tribute-dos's form, for the comparison with QEMU's screendumps; and the
 // run's length on a display of a given refresh.
 //   boot_frames DIR MIN_MS SEED [dac]   DIR/hold-N.ppm: the frame and palette during the N-th wait of at
 //                            least MIN_MS (from 0), the 6-bit DAC values widened as QEMU's VGA widens
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "demo.h"
-#include "recording.h"
+#include "memory_backend.h"
 #include "rt_random.h"
 #include "vid_colour.h"
 
@@ -36,7 +36,7 @@ std::uint8_t widen(std::uint8_t v)
     return std::uint8_t(v << 2 | (v & 1) * 3);
 }
 
-bool write_ppm(const std::string& path, const std::vector<std::uint8_t>& frame, const rec_palette& palette)
+bool write_ppm(const std::string& path, const std::vector<std::uint8_t>& frame, const mem_palette& palette)
 {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr)
@@ -50,34 +50,34 @@ bool write_ppm(const std::string& path, const std::vector<std::uint8_t>& frame, 
 
 int write_holds(const std::string& dir, std::uint32_t min_ms)
 {
-    rec_reset();
+    mem_reset();
     // Every frame is kept until the next present shows that no long wait came after it.
     std::size_t waits_before = 0;
-    rec.keep_frame = [&waits_before, min_ms](std::uint32_t index) {
+    mem.keep_frame = [&waits_before, min_ms](std::uint32_t index) {
         if (index > 0) {
             bool held = false;
-            for (std::size_t w = waits_before; w < rec.waits.size(); ++w)
-                held = held || rec.waits[w].ms >= min_ms;
+            for (std::size_t w = waits_before; w < mem.waits.size(); ++w)
+                held = held || mem.waits[w].ms >= min_ms;
             if (!held)
-                std::vector<std::uint8_t>().swap(rec.presents[index - 1].frame);
+                std::vector<std::uint8_t>().swap(mem.presents[index - 1].frame);
         }
-        waits_before = rec.waits.size();
+        waits_before = mem.waits.size();
         return true;
     };
     demo_scenes();
 
-    rec_palette palette{};
+    mem_palette palette{};
     std::size_t presents = 0, palette_writes = 0, waits = 0;
     int holds = 0;
-    for (rec_kind kind : rec.events) {
-        if (kind == rec_kind::present) {
+    for (mem_kind kind : mem.events) {
+        if (kind == mem_kind::present) {
             ++presents;
-        } else if (kind == rec_kind::palette_write) {
-            const rec_palette_write& p = rec.palette_writes[palette_writes++];
+        } else if (kind == mem_kind::palette_write) {
+            const mem_palette_write& p = mem.palette_writes[palette_writes++];
             palette[p.index] = {p.r, p.g, p.b};
-        } else if (rec.waits[waits++].ms >= min_ms && presents > 0) {
+        } else if (mem.waits[waits++].ms >= min_ms && presents > 0) {
             const std::string path = dir + "/hold-" + std::to_string(holds++) + ".ppm";
-            if (!write_ppm(path, rec.presents[presents - 1].frame, palette)) {
+            if (!write_ppm(path, mem.presents[presents - 1].frame, palette)) {
                 std::fprintf(stderr, "boot_frames: cannot write %s\n", path.c_str());
                 return 1;
             }
@@ -89,16 +89,16 @@ int write_holds(const std::string& dir, std::uint32_t min_ms)
 
 int print_length(double hz)
 {
-    rec_reset();
+    mem_reset();
     demo_scenes();
     double now = 0, first_hold = -1;
     std::size_t presents = 0, waits = 0;
-    for (rec_kind kind : rec.events) {
-        if (kind == rec_kind::present) {
-            if (rec.presents[presents++].wait != 0)
+    for (mem_kind kind : mem.events) {
+        if (kind == mem_kind::present) {
+            if (mem.presents[presents++].wait != 0)
                 now = (double(std::int64_t(now * hz + 1e-9)) + 1) / hz;
-        } else if (kind == rec_kind::wait) {
-            const rec_wait& w = rec.waits[waits++];
+        } else if (kind == mem_kind::wait) {
+            const mem_wait& w = mem.waits[waits++];
             if (first_hold < 0 && w.ms >= 500)
                 first_hold = now;
             now += w.ms / 1000.0;
@@ -106,26 +106,26 @@ int print_length(double hz)
     }
     std::printf("at %.2f Hz: the run takes %.2f s, %.2f s from the first long wait to the end "
                 "(the reference timeline: %.2f s)\n",
-                hz, now, now - first_hold, vid_ticks_to_seconds(rec.timeline.now));
+                hz, now, now - first_hold, vid_ticks_to_seconds(mem.timeline.now));
     return 0;
 }
 
 int print_times(std::uint32_t min_ms)
 {
-    rec_reset();
+    mem_reset();
     demo_scenes();
     int n = 0;
-    for (const rec_wait& w : rec.waits)
+    for (const mem_wait& w : mem.waits)
         if (w.ms >= min_ms)
             std::printf("wait %d %u %.4f\n", n++, unsigned(w.ms), vid_ticks_to_seconds(w.ticks));
-    std::printf("end %.4f\n", vid_ticks_to_seconds(rec.timeline.now));
+    std::printf("end %.4f\n", vid_ticks_to_seconds(mem.timeline.now));
     return 0;
 }
 
 }  // namespace
 
-// The demo's rand and srand, in place of the host C library's: tribute.exe's generator, and the seed
-// the boot disk's run read where the recording's form of the build seeds with 1.
+// The demo's rand and srand, in place of the build machine's C library's: tribute.exe's generator, and the seed
+// the boot disk's run read where the memory back-end's form of the build seeds with 1.
 extern "C" void srand(unsigned) { rt_srand(generator, seed); }
 extern "C" int rand() { return rt_rand(generator); }
 

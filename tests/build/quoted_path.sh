@@ -1,5 +1,5 @@
 #!/bin/sh
-# A checkout whose path holds a space and a quote builds every form: tribute-sdl, tribute-pc,
+# A checkout whose path holds a space and a quote builds every program: tribute-sdl, tribute-pc,
 # tribute.exe and the boot disks, the page, and tribute-sdl.exe and the portable Linux tribute-sdl with
 # their SDL built from Debian's sources.
 #   quoted_path.sh SOURCE: a copy of SOURCE's files as they are (and SDL's unpacked sources) is built in

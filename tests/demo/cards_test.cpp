@@ -8,7 +8,7 @@
 
 #include "demo.h"
 #include "gfx.h"
-#include "recording.h"
+#include "memory_backend.h"
 
 namespace {
 
@@ -26,22 +26,22 @@ class Cards : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rec_reset();
-        rec.keep_frame = [](std::uint32_t) { return true; };
+        mem_reset();
+        mem.keep_frame = [](std::uint32_t) { return true; };
         demo_start_up();
-        palette_writes_at_start = rec.palette_writes.size();
+        palette_writes_at_start = mem.palette_writes.size();
         demo_title_cards();
     }
     void TearDown() override { vid_shutdown(); }
     std::size_t palette_writes_at_start = 0;
 
     // Bounding box of the pixels of colour c in a kept present.
-    static std::array<int, 5> box_of(const rec_present& p, std::uint8_t c)
+    static std::array<int, 5> box_of(const mem_present& p, std::uint8_t c)
     {
         std::array<int, 5> b{1 << 30, 1 << 30, -1, -1, 0};
         for (int y = 0; y < 600; ++y)
             for (int x = 0; x < 800; ++x)
-                if (rec_pixel(p, x, y) == c) {
+                if (mem_pixel(p, x, y) == c) {
                     b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y), b[4] + 1};
                 }
         return b;
@@ -59,7 +59,7 @@ TEST_F(Cards, StartPaletteIsLoadedInIndexOrder)
         {192, 192, 192}, {224, 224, 224}, {255, 255, 255}, {20, 60, 120}, {20, 120, 160}, {255, 0, 0},
         {80, 200, 240}, {255, 255, 255}, {0, 0, 0}};
     for (int i = 0; i < 15; ++i) {
-        const rec_palette_write& w = rec.palette_writes[std::size_t(i)];
+        const mem_palette_write& w = mem.palette_writes[std::size_t(i)];
         const auto& e = sdl_form ? expected_sdl[i] : expected[i];
         EXPECT_EQ(w.index, i);
         EXPECT_EQ(w.r, e[0]) << i;
@@ -70,27 +70,27 @@ TEST_F(Cards, StartPaletteIsLoadedInIndexOrder)
 
 TEST_F(Cards, EachCardFadesEntry8In64StepsEachWay)
 {
-    ASSERT_EQ(rec.palette_writes.size(), 15u + 3 * 128);
+    ASSERT_EQ(mem.palette_writes.size(), 15u + 3 * 128);
     for (int c = 0; c < 3; ++c) {
         for (int step = 0; step < 128; ++step) {
-            const rec_palette_write& w = rec.palette_writes[15 + std::size_t(c * 128 + step)];
+            const mem_palette_write& w = mem.palette_writes[15 + std::size_t(c * 128 + step)];
             const int v = step < 64 ? step : 127 - step;
             EXPECT_EQ(w.index, 8);
             EXPECT_EQ(w.r, full(std::uint8_t(v), std::uint8_t(4 * v))) << "card " << c + 1 << " step " << step;
             EXPECT_TRUE(w.r == w.g && w.g == w.b);
         }
     }
-    EXPECT_EQ(rec.palette[8], (rec_rgb{0, 0, 0}));
+    EXPECT_EQ(mem.palette[8], (mem_rgb{0, 0, 0}));
 }
 
 TEST_F(Cards, WaitsAreTheFadeStepsAndTheHold)
 {
-    ASSERT_EQ(rec.waits.size(), 3u * 129);
+    ASSERT_EQ(mem.waits.size(), 3u * 129);
     std::uint64_t total = 0;
     for (int c = 0; c < 3; ++c) {
         std::uint64_t length = 0;
         for (int i = 0; i < 129; ++i) {
-            const std::uint32_t ms = rec.waits[std::size_t(c * 129 + i)].ms;
+            const std::uint32_t ms = mem.waits[std::size_t(c * 129 + i)].ms;
             const std::uint32_t expected = i < 64 ? cards[c].in_delay : i == 64 ? cards[c].hold : cards[c].out_delay;
             EXPECT_EQ(ms, expected) << "card " << c + 1 << " wait " << i;
             length += ms;
@@ -103,11 +103,11 @@ TEST_F(Cards, WaitsAreTheFadeStepsAndTheHold)
 
 TEST_F(Cards, PresentsShowEachCardThenTheClearedScreen)
 {
-    ASSERT_EQ(rec.presents.size(), 6u);
+    ASSERT_EQ(mem.presents.size(), 6u);
     // Card 1: tribute-dos shows it white at once; tribute-sdl only after the first step's 40 ms, black.
-    const rec_present& first = rec.presents[0];
+    const mem_present& first = mem.presents[0];
     EXPECT_EQ(first.time_ms, sdl_form ? 40u : 0u);
-    EXPECT_EQ(first.palette[8], sdl_form ? (rec_rgb{0, 0, 0}) : (rec_rgb{63, 63, 63}));
+    EXPECT_EQ(first.palette[8], sdl_form ? (mem_rgb{0, 0, 0}) : (mem_rgb{63, 63, 63}));
     const auto b1 = box_of(first, 8);
     EXPECT_GE(b1[0], 187);
     EXPECT_LT(b1[2], 187 + 15 * 8);
@@ -118,16 +118,16 @@ TEST_F(Cards, PresentsShowEachCardThenTheClearedScreen)
     // Each card ends with a cleared, presented screen; cards 2 and 3 show while entry 8 is black.
     const std::uint64_t ends[3] = {4200, 4200 + 3764, 11128};
     for (int c = 0; c < 3; ++c) {
-        const rec_present& cleared = rec.presents[std::size_t(2 * c + 1)];
+        const mem_present& cleared = mem.presents[std::size_t(2 * c + 1)];
         EXPECT_EQ(cleared.time_ms, ends[c]);
         EXPECT_EQ(box_of(cleared, 0)[4], 480000);
     }
     // Left, top, right and bottom bounds of each card's lines: the widest line ends at 198 + 14 x 8.
     const std::array<int, 4> card_boxes[2] = {{154, 144, 310, 360 + 16}, {143, 168, 310, 312 + 16}};
     for (int c = 1; c < 3; ++c) {
-        const rec_present& shown = rec.presents[std::size_t(2 * c)];
+        const mem_present& shown = mem.presents[std::size_t(2 * c)];
         EXPECT_EQ(shown.time_ms, ends[c - 1]);
-        EXPECT_EQ(shown.palette[8], (rec_rgb{0, 0, 0}));
+        EXPECT_EQ(shown.palette[8], (mem_rgb{0, 0, 0}));
         const auto b = box_of(shown, 8);
         const auto& e = card_boxes[c - 1];
         EXPECT_GE(b[0], e[0]);
@@ -149,7 +149,7 @@ TEST(DemoStartUp, PutsTheSceneStateBackToItsStart)
     scene.large_figure = {412, 344, 8};
     for (figure& e : scene.escorts)
         e = {411, 344, 2};
-    rec_reset();
+    mem_reset();
     demo_start_up();
     EXPECT_EQ(std::memcmp(scene.stars, scene_start.stars, sizeof scene.stars), 0);
     EXPECT_EQ(std::memcmp(scene.far_ridge, scene_start.far_ridge, sizeof scene.far_ridge), 0);
@@ -166,7 +166,7 @@ TEST(DemoStartUp, PutsTheSceneStateBackToItsStart)
 
 TEST(DemoEnd, ClosingMessageComesAfterShutdownAndNothingElse)
 {
-    rec_reset();
+    mem_reset();
     demo_start_up();
     testing::internal::CaptureStdout();
     demo_end();
@@ -174,8 +174,8 @@ TEST(DemoEnd, ClosingMessageComesAfterShutdownAndNothingElse)
     EXPECT_EQ(out,
               "This was a PC-version for debugging [Kestr->TK]\n"
               "First presented on Drevon 2005 demoparty in Czech Republic.\n");
-    EXPECT_EQ(rec.shutdown_calls, 1);
-    EXPECT_EQ(rec.calls_after_shutdown, 0);
+    EXPECT_EQ(mem.shutdown_calls, 1);
+    EXPECT_EQ(mem.calls_after_shutdown, 0);
 }
 
 }  // namespace

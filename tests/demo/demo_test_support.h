@@ -1,4 +1,4 @@
-// demo_test_support.h -- what the demo's tests share: a display on the recording back-end and a count of rand draws.
+// demo_test_support.h -- what the demo's tests share: a display on the memory back-end and a count of rand draws.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +7,9 @@
 
 #include "demo.h"
 #include "gfx.h"
-#include "recording.h"
+#include "memory_backend.h"
 
-// True in the test built against tribute-sdl's form of the recording back-end.
+// True in the test built against tribute-sdl's form of the memory back-end.
 inline bool sdl_form() { return vid_build.palette_column == 1; }
 // The running form's value of a constant given in both units.
 inline std::uint8_t in_units(int dos, int sdl) { return std::uint8_t(sdl_form() ? sdl : dos); }
@@ -31,7 +31,7 @@ protected:
     static constexpr unsigned seed = 12345;
     void SetUp() override
     {
-        rec_reset();
+        mem_reset();
         gfx_init();
         std::srand(seed);
     }

@@ -277,7 +277,7 @@ TEST_F(DemoDisplay, FigureRectanglesForEachSize)
         const std::vector<std::uint8_t> expected = painted(placed);
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), back_buffer)) << c.name;
     }
-    EXPECT_EQ(rec.presents.size(), 0u);
+    EXPECT_EQ(mem.presents.size(), 0u);
 }
 
 // Run under AddressSanitizer, these prove that wrapped coordinates reach the back buffer only through clamping.
@@ -302,7 +302,7 @@ TEST_F(DemoDisplay, WrappedCoordinatesNeverWriteOutsideTheBackBuffer)
         for (const std::int32_t phase : {90, 270})
             sine_scroller_frame(greetings_text, 32, 1, phase, 5, baseline, 900, 0);
     EXPECT_EQ(count_colour(9, 0, 480, 800, 600), 0);   // ridges stand on row 479
-    EXPECT_EQ(rec.presents.size(), 0u);
+    EXPECT_EQ(mem.presents.size(), 0u);
 }
 
 TEST(Sine, TableHoldsTheQuotedValues)
@@ -372,7 +372,7 @@ TEST_F(DemoDisplay, PictureBlocksAreFourTimesTheirSize)
     picture_block_draw(data, 11, 9, 64, 0);
     EXPECT_EQ(count_colour(7, 64 + 528, 432, 64 + 576, 480), 48 * 48);
     EXPECT_EQ(count_colour(7), 48 * 48);
-    EXPECT_EQ(rec.presents.size(), 0u);
+    EXPECT_EQ(mem.presents.size(), 0u);
 }
 
 // Printable ASCII from the first character to the last, neither of them a space.

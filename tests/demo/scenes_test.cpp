@@ -1,5 +1,5 @@
 // scenes_test.cpp -- the flight, the approach, the flash and wipes, the credits, the scroller and the picture,
-// each run on the recording back-end from the state the test gives it.
+// each run on the memory back-end from the state the test gives it.
 #include <algorithm>
 #include <array>
 #include <map>
@@ -27,19 +27,19 @@ TEST_F(Flight, PresentsAndWaits299FramesThenHolds2000)
 {
     scene_state_from_start();
     demo_flight();
-    ASSERT_EQ(rec.presents.size(), 299u);
-    ASSERT_EQ(rec.waits.size(), 300u);
+    ASSERT_EQ(mem.presents.size(), 299u);
+    ASSERT_EQ(mem.waits.size(), 300u);
     for (std::size_t i = 0; i < 299; ++i)
-        EXPECT_EQ(rec.waits[i].ms, 55u);
-    EXPECT_EQ(rec.waits[299].ms, 2000u);
-    EXPECT_EQ(rec_total_wait_ms(), 18445u);
+        EXPECT_EQ(mem.waits[i].ms, 55u);
+    EXPECT_EQ(mem.waits[299].ms, 2000u);
+    EXPECT_EQ(mem_total_wait_ms(), 18445u);
     // Each frame presents before its wait; the hold follows the last present.
-    for (std::size_t i = 0; i + 1 < rec.events.size(); i += 2) {
-        EXPECT_EQ(rec.events[i], rec_kind::present);
-        EXPECT_EQ(rec.events[i + 1], rec_kind::wait);
+    for (std::size_t i = 0; i + 1 < mem.events.size(); i += 2) {
+        EXPECT_EQ(mem.events[i], mem_kind::present);
+        EXPECT_EQ(mem.events[i + 1], mem_kind::wait);
     }
-    EXPECT_EQ(rec.events.back(), rec_kind::wait);
-    EXPECT_EQ(rec.palette_writes.size(), 0u);
+    EXPECT_EQ(mem.events.back(), mem_kind::wait);
+    EXPECT_EQ(mem.palette_writes.size(), 0u);
     EXPECT_EQ(scene.star_speed, 0);
     EXPECT_EQ(scene.far_ridge_speed, 0);
     EXPECT_EQ(scene.near_ridge_speed, 0);
@@ -54,7 +54,7 @@ TEST_F(Flight, SpeedsStepDownAfterTheScheduledFrames)
     std::vector<seen> frames;
     scene_state_from_start();
     // At each present the speeds are those the frame was moved with.
-    rec.keep_frame = [&frames](std::uint32_t) {
+    mem.keep_frame = [&frames](std::uint32_t) {
         frames.push_back({scene.star_speed, scene.far_ridge_speed, scene.near_ridge_speed, scene.far_ridge[0].x, scene.near_ridge[0].x, scene.stars[7].x});
         return false;
     };
@@ -127,11 +127,11 @@ TEST_F(Approach, FiguresAreDrawnWhereTheTableSays)
     };
     // Above any ridge, so that every frame is redrawn whole and can be rebuilt from the table alone.
     scene.highest_ridge = 600;
-    rec.keep_frame = [&rows](std::uint32_t index) {
+    mem.keep_frame = [&rows](std::uint32_t index) {
         return std::any_of(std::begin(rows), std::end(rows), [index](const tabled& t) { return t.frame == index; });
     };
     demo_approach();
-    ASSERT_EQ(rec.presents.size(), 252u);
+    ASSERT_EQ(mem.presents.size(), 252u);
     for (const tabled& t : rows) {
         gfx_clear(0, 0);
         star_field_draw(scene.stars);
@@ -141,16 +141,16 @@ TEST_F(Approach, FiguresAreDrawnWhereTheTableSays)
         if (t.frame >= 100)
             for (const figure& e : t.escort)
                 escort_draw(e.x, e.y, std::uint16_t(e.size));
-        EXPECT_EQ(rec_hash(back_buffer, vid_settings.frame_size), rec.presents[t.frame].frame_hash)
+        EXPECT_EQ(mem_hash(back_buffer, vid_settings.frame_size), mem.presents[t.frame].frame_hash)
             << "frame " << t.frame;
     }
     EXPECT_TRUE(scene.large_figure == (figure{412, 344, 8}));
     EXPECT_TRUE(scene.escorts[0] == (figure{415, 345, 2}));
     EXPECT_TRUE(scene.escorts[1] == (figure{411, 344, 2}));
     EXPECT_TRUE(scene.escorts[2] == (figure{407, 343, 2}));
-    ASSERT_EQ(rec.waits.size(), 252u);
-    EXPECT_EQ(rec_total_wait_ms(), 7560u);
-    EXPECT_EQ(rec.palette_writes.size(), 0u);
+    ASSERT_EQ(mem.waits.size(), 252u);
+    EXPECT_EQ(mem_total_wait_ms(), 7560u);
+    EXPECT_EQ(mem.palette_writes.size(), 0u);
 }
 
 TEST_F(Approach, WholeRedrawsBeginWhenTheReachMeetsTheHighestRidge)
@@ -164,12 +164,12 @@ TEST_F(Approach, WholeRedrawsBeginWhenTheReachMeetsTheHighestRidge)
     for (const begin_case& c : cases) {
         scene_state_from_start();
         far_ridge_peak(c.record, c.height);
-        rec.presents.clear();
+        mem.presents.clear();
         gfx_clear(0, 0);
         // Outside the logical screen only a whole clear reaches this pixel.
         back_buffer[590 * 800 + 750] = 5;
         std::vector<std::uint8_t> marker;
-        rec.keep_frame = [&marker](std::uint32_t) {
+        mem.keep_frame = [&marker](std::uint32_t) {
             marker.push_back(back_buffer[590 * 800 + 750]);
             return false;
         };
@@ -191,13 +191,13 @@ TEST_F(Approach, SkyBandFramesRedrawOnlyTheBandAndItsStars)
     scene.stars[0] = {100 * 8, 330, 1};     // on the row just below the band: still drawn
     scene.stars[1] = {200 * 8, 331, 1};     // lower: left alone
     gfx_clear(7, 0);
-    rec.keep_frame = [](std::uint32_t index) { return index == 0; };
+    mem.keep_frame = [](std::uint32_t index) { return index == 0; };
     demo_approach();
-    const rec_present& p = rec.presents[0];
+    const mem_present& p = mem.presents[0];
     int band = 0, kept = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
-            const std::uint8_t v = rec_pixel(p, x, y);
+            const std::uint8_t v = mem_pixel(p, x, y);
             const bool star0 = x >= 100 && x < 103 && y >= 330 && y < 333;
             if (star0)
                 EXPECT_EQ(v, 1);
@@ -218,8 +218,8 @@ protected:
         DemoDisplay::SetUp();
         for (int i = 0; i < 15; ++i)
             demo_set_color(std::uint8_t(i), start_palette[i]);
-        rec.palette_writes.clear();
-        rec.events.clear();
+        mem.palette_writes.clear();
+        mem.events.clear();
         scene.large_figure = {412, 344, 8};
     }
 };
@@ -227,17 +227,17 @@ protected:
 TEST_F(Flash, GrowsFromTheFigureCentreToTheWholeScreen)
 {
     std::vector<int> lit;   // pixels of colour 13 at each flash present
-    rec.keep_frame = [&lit](std::uint32_t index) {
+    mem.keep_frame = [&lit](std::uint32_t index) {
         if (index < 128)
             lit.push_back(std::count(back_buffer, back_buffer + 800 * 600, 13));
         return index == 2;
     };
     demo_flash();
-    ASSERT_EQ(rec.presents.size(), 128u + 1 + 48 + 70);
+    ASSERT_EQ(mem.presents.size(), 128u + 1 + 48 + 70);
     EXPECT_EQ(lit[0], 0);
     EXPECT_EQ(lit[1], 0);
     EXPECT_EQ(lit[2], 1);
-    EXPECT_EQ(rec_pixel(rec.presents[2], 412, 344), 13);
+    EXPECT_EQ(mem_pixel(mem.presents[2], 412, 344), 13);
     EXPECT_LT(lit[122], 704 * 481);
     for (int f = 123; f < 128; ++f)
         EXPECT_EQ(lit[std::size_t(f)], 704 * 481) << "frame " << f;
@@ -246,23 +246,23 @@ TEST_F(Flash, GrowsFromTheFigureCentreToTheWholeScreen)
 
 TEST_F(Flash, WipesLeaveThe8By9Dot)
 {
-    rec.keep_frame = [](std::uint32_t index) { return index == 128 || index == 128 + 48 || index == 246; };
+    mem.keep_frame = [](std::uint32_t index) { return index == 128 || index == 128 + 48 || index == 246; };
     demo_flash();
     // The full-screen fill: the logical screen colour 13, the rest of the mode 14.
-    const rec_present& fill = rec.presents[128];
+    const mem_present& fill = mem.presents[128];
     EXPECT_EQ(std::count(fill.frame.begin(), fill.frame.end(), 13), 704 * 481);
     EXPECT_EQ(std::count(fill.frame.begin(), fill.frame.end(), 14), 800 * 600 - 704 * 481);
     // After the vertical wipe a band of rows 236 to 244.
-    const rec_present& band = rec.presents[128 + 48];
+    const mem_present& band = mem.presents[128 + 48];
     EXPECT_EQ(std::count(band.frame.begin(), band.frame.end(), 13), 704 * 9);
-    EXPECT_EQ(rec_pixel(band, 0, 236), 13);
-    EXPECT_EQ(rec_pixel(band, 703, 244), 13);
-    const rec_present& last = rec.presents[246];
+    EXPECT_EQ(mem_pixel(band, 0, 236), 13);
+    EXPECT_EQ(mem_pixel(band, 703, 244), 13);
+    const mem_present& last = mem.presents[246];
     int dot = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
             const bool inside = x >= 350 && x <= 357 && y >= 236 && y <= 244;
-            EXPECT_EQ(rec_pixel(last, x, y), inside ? 13 : 14) << x << ", " << y;
+            EXPECT_EQ(mem_pixel(last, x, y), inside ? 13 : 14) << x << ", " << y;
             dot += inside;
         }
     EXPECT_EQ(dot, 72);
@@ -278,7 +278,7 @@ TEST_F(Flash, PaletteStepsAndWaits)
         {85, {9, {20, 30, 50, 80, 120, 200}}}, {100, {10, {20, 30, 63, 80, 120, 255}}},
         {115, {9, {30, 40, 63, 120, 160, 255}}},
     };
-    std::vector<rec_palette_write> expected;
+    std::vector<mem_palette_write> expected;
     for (int f = 0; f < 128; ++f) {
         if (f > 64) {
             const std::uint8_t v = in_units(f - 64, 4 * (f - 64));
@@ -297,22 +297,22 @@ TEST_F(Flash, PaletteStepsAndWaits)
         const std::uint8_t v = in_units(63 - step, 4 * (63 - step));
         expected.push_back({0, 13, v, v, v});
     }
-    ASSERT_EQ(rec.palette_writes.size(), expected.size());
+    ASSERT_EQ(mem.palette_writes.size(), expected.size());
     EXPECT_EQ(expected.size(), 262u);
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const rec_palette_write& w = rec.palette_writes[i];
-        const rec_palette_write& e = expected[i];
+        const mem_palette_write& w = mem.palette_writes[i];
+        const mem_palette_write& e = expected[i];
         EXPECT_TRUE(w.index == e.index && w.r == e.r && w.g == e.g && w.b == e.b)
             << "write " << i << ": entry " << int(w.index) << " = " << int(w.r) << ", " << int(w.g) << ", " << int(w.b);
     }
-    EXPECT_EQ(rec.palette[0], (rec_rgb{in_units(63, 252), in_units(63, 252), in_units(63, 252)}));
-    EXPECT_EQ(rec.palette[16], (rec_rgb{in_units(63, 254), in_units(63, 254), in_units(63, 254)}));
-    ASSERT_EQ(rec.waits.size(), 66u);
-    EXPECT_EQ(rec.waits.front().ms, 500u);
-    EXPECT_EQ(rec.waits.back().ms, 2100u);
+    EXPECT_EQ(mem.palette[0], (mem_rgb{in_units(63, 252), in_units(63, 252), in_units(63, 252)}));
+    EXPECT_EQ(mem.palette[16], (mem_rgb{in_units(63, 254), in_units(63, 254), in_units(63, 254)}));
+    ASSERT_EQ(mem.waits.size(), 66u);
+    EXPECT_EQ(mem.waits.front().ms, 500u);
+    EXPECT_EQ(mem.waits.back().ms, 2100u);
     for (std::size_t i = 1; i <= 64; ++i)
-        EXPECT_EQ(rec.waits[i].ms, 15u);
-    EXPECT_EQ(rec_total_wait_ms(), 3560u);
+        EXPECT_EQ(mem.waits[i].ms, 15u);
+    EXPECT_EQ(mem_total_wait_ms(), 3560u);
 }
 
 TEST_F(DemoDisplay, CreditsPagePrintsTenLinesAndFadesThemInAndOut)
@@ -320,28 +320,28 @@ TEST_F(DemoDisplay, CreditsPagePrintsTenLinesAndFadesThemInAndOut)
     const std::uint8_t white = in_units(63, 252);
     gfx_set_color(0, white, white, white);   // as the flash leaves it
     gfx_clear(13, 0);
-    rec.palette_writes.clear();
-    rec.keep_frame = [](std::uint32_t) { return true; };
+    mem.palette_writes.clear();
+    mem.keep_frame = [](std::uint32_t) { return true; };
     demo_credits();
-    ASSERT_EQ(rec.presents.size(), 3u);
-    EXPECT_EQ(rec.palette_writes[0].index, 0);
-    EXPECT_EQ(rec.palette_writes[0].r, 0);
-    EXPECT_EQ(rec.palette_writes[1].index, 8);
-    EXPECT_EQ(rec.palette_writes[1].r, in_units(63, 255));
-    EXPECT_EQ(rec.palette_writes.size(), 2u + 128);
+    ASSERT_EQ(mem.presents.size(), 3u);
+    EXPECT_EQ(mem.palette_writes[0].index, 0);
+    EXPECT_EQ(mem.palette_writes[0].r, 0);
+    EXPECT_EQ(mem.palette_writes[1].index, 8);
+    EXPECT_EQ(mem.palette_writes[1].r, in_units(63, 255));
+    EXPECT_EQ(mem.palette_writes.size(), 2u + 128);
 
-    const rec_present& cleared = rec.presents[0];
+    const mem_present& cleared = mem.presents[0];
     EXPECT_EQ(std::count(cleared.frame.begin(), cleared.frame.end(), 0), 800 * 600);
-    EXPECT_EQ(cleared.palette[0], (rec_rgb{0, 0, 0}));
+    EXPECT_EQ(cleared.palette[0], (mem_rgb{0, 0, 0}));
     // The page is presented once, while its colour is still black, after the first fade step's wait.
-    const rec_present& page = rec.presents[1];
-    EXPECT_EQ(page.palette[8], (rec_rgb{0, 0, 0}));
+    const mem_present& page = mem.presents[1];
+    EXPECT_EQ(page.palette[8], (mem_rgb{0, 0, 0}));
     EXPECT_EQ(page.time_ms, 15u);
     for (int line = 0; line < 10; ++line) {
         int lit = 0, leftmost = 800;
         for (int y = 48 * line; y < 48 * line + 16; ++y)
             for (int x = 0; x < 800; ++x)
-                if (rec_pixel(page, x, y) == 8) {
+                if (mem_pixel(page, x, y) == 8) {
                     ++lit;
                     leftmost = std::min(leftmost, x);
                 }
@@ -352,10 +352,10 @@ TEST_F(DemoDisplay, CreditsPagePrintsTenLinesAndFadesThemInAndOut)
               800 * 600);
     EXPECT_EQ(cursor_y, 480);
     EXPECT_EQ(cursor_x, 0);
-    const rec_present& end = rec.presents[2];
+    const mem_present& end = mem.presents[2];
     EXPECT_EQ(std::count(end.frame.begin(), end.frame.end(), 0), 800 * 600);
-    EXPECT_EQ(rec_total_wait_ms(), 4920u);
-    EXPECT_EQ(rec.palette[8], (rec_rgb{0, 0, 0}));
+    EXPECT_EQ(mem_total_wait_ms(), 4920u);
+    EXPECT_EQ(mem.palette[8], (mem_rgb{0, 0, 0}));
 }
 
 using Scroller = DemoDisplay;
@@ -378,7 +378,7 @@ box lit_box(const std::uint8_t* frame)
 TEST_F(Scroller, RunsTheGreetingsIn1991FramesBetweenTheBands)
 {
     std::vector<box> boxes;
-    rec.keep_frame = [&boxes](std::uint32_t index) {
+    mem.keep_frame = [&boxes](std::uint32_t index) {
         if (index <= 30 || index % 7 == 0 || index >= 1980)
             boxes.push_back(lit_box(back_buffer));
         else
@@ -386,16 +386,16 @@ TEST_F(Scroller, RunsTheGreetingsIn1991FramesBetweenTheBands)
         return false;
     };
     demo_scroller();
-    ASSERT_EQ(rec.presents.size(), 1991u);
-    ASSERT_EQ(rec.palette_writes.size(), 15u);
+    ASSERT_EQ(mem.presents.size(), 1991u);
+    ASSERT_EQ(mem.palette_writes.size(), 15u);
     for (int i = 1; i <= 15; ++i) {
-        const rec_palette_write& w = rec.palette_writes[std::size_t(i - 1)];
+        const mem_palette_write& w = mem.palette_writes[std::size_t(i - 1)];
         EXPECT_EQ(w.index, i);
         EXPECT_EQ(w.r, in_units(4 * i, 16 * i));
         EXPECT_EQ(w.g, w.r);
         EXPECT_EQ(w.b, in_units(63, 255));
     }
-    EXPECT_EQ(rec.waits.size(), 0u);
+    EXPECT_EQ(mem.waits.size(), 0u);
     // Offset 44 draws the G under the right band; from offset 46 it shows at column 680.
     EXPECT_TRUE(boxes[0].empty());
     EXPECT_TRUE(boxes[22].empty());
@@ -418,7 +418,7 @@ TEST_F(Scroller, EachCharacterRidesTheWaveWithoutAJump)
 {
     // Character k stands at column 22 + 22 k - offset with the wave angle 2 offset - 22 k.
     const std::uint32_t chosen[] = {23, 30, 999, 1000, 1001, 1010};
-    rec.keep_frame = [&chosen](std::uint32_t index) { return std::count(std::begin(chosen), std::end(chosen), index) > 0; };
+    mem.keep_frame = [&chosen](std::uint32_t index) { return std::count(std::begin(chosen), std::end(chosen), index) > 0; };
     demo_scroller();
     for (const std::uint32_t index : chosen) {
         const int offset = 2 * int(index);
@@ -431,7 +431,7 @@ TEST_F(Scroller, EachCharacterRidesTheWaveWithoutAJump)
         }
         gfx_fill_rect_raw(0, 0, 22, 481, 0, 0);
         gfx_fill_rect_raw(682, 0, 22, 481, 0, 0);
-        EXPECT_EQ(rec_hash(back_buffer, vid_settings.frame_size), rec.presents[index].frame_hash) << "present " << index;
+        EXPECT_EQ(mem_hash(back_buffer, vid_settings.frame_size), mem.presents[index].frame_hash) << "present " << index;
     }
 }
 
@@ -454,20 +454,20 @@ TEST_F(Scroller, FrameColoursAndLiftsEachCell)
     for (int y = 0; y < 600; ++y)
         for (int x = 682; x < 690; ++x)
             ASSERT_EQ(right[std::size_t(y * 800 + x)], back_buffer[y * 800 + x]) << x << ", " << y;
-    EXPECT_EQ(rec.presents.size(), 0u);
+    EXPECT_EQ(mem.presents.size(), 0u);
 }
 
 TEST_F(Scroller, EmptyTextAndSparseRedraws)
 {
     sine_scroller("", 0, 229, 6, 2, 1);
-    EXPECT_EQ(rec.presents.size(), 0u);
+    EXPECT_EQ(mem.presents.size(), 0u);
     EXPECT_EQ(std::count(back_buffer, back_buffer + vid_settings.frame_size, 0), 800 * 600);
     // Three characters take 33 iterations of 2 pixels; every fourth pixel offset is presented.
     sine_scroller("ABC", 0, 229, 6, 2, 4);
-    EXPECT_EQ(rec.presents.size(), 17u);
-    rec.presents.clear();
+    EXPECT_EQ(mem.presents.size(), 17u);
+    mem.presents.clear();
     sine_scroller("ABC", 0, 229, 6, 2, 1);
-    EXPECT_EQ(rec.presents.size(), 33u);
+    EXPECT_EQ(mem.presents.size(), 33u);
 }
 
 using Picture = DemoDisplay;
@@ -476,31 +476,31 @@ TEST_F(Picture, RevealDrawsEachBlockOnceThenTheFadeEndsNextToBlack)
 {
     gfx_clear(0xEE, 0);
     std::vector<int> shown;
-    rec.keep_frame = [&shown](std::uint32_t index) {
+    mem.keep_frame = [&shown](std::uint32_t index) {
         shown.push_back(int(800 * 600 - std::count(back_buffer, back_buffer + 800 * 600, 0xEE)));
         return index == 119;
     };
     std::srand(seed);
     demo_picture();
-    ASSERT_EQ(rec.presents.size(), 120u);
+    ASSERT_EQ(mem.presents.size(), 120u);
     for (std::size_t i = 0; i < shown.size(); ++i)
         EXPECT_EQ(shown[i], int(i + 1) * 48 * 48) << "present " << i;
-    const rec_present& whole = rec.presents[119];
+    const mem_present& whole = mem.presents[119];
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
             const bool inside = x >= 64 && x < 640 && y < 480;
-            ASSERT_EQ(rec_pixel(whole, x, y), inside ? picture_pixel(picture, (x - 64) / 4, y / 4) : 0xEE)
+            ASSERT_EQ(mem_pixel(whole, x, y), inside ? picture_pixel(picture, (x - 64) / 4, y / 4) : 0xEE)
                 << x << ", " << y;
         }
 
     // The grey ramp, then 63 levels of 16 entries.
-    ASSERT_EQ(rec.palette_writes.size(), 16u + 63 * 16);
+    ASSERT_EQ(mem.palette_writes.size(), 16u + 63 * 16);
     for (int i = 0; i < 16; ++i) {
         const std::uint8_t v = in_units(4 * i, 16 * i);
-        EXPECT_EQ(rec.palette_writes[std::size_t(i)].r, v);
-        EXPECT_EQ(rec.palette_writes[std::size_t(16 + i)].r, v);   // level 63 is the ramp itself
+        EXPECT_EQ(mem.palette_writes[std::size_t(i)].r, v);
+        EXPECT_EQ(mem.palette_writes[std::size_t(16 + i)].r, v);   // level 63 is the ramp itself
     }
-    for (const rec_palette_write& w : rec.palette_writes) {
+    for (const mem_palette_write& w : mem.palette_writes) {
         if (w.index == 0) {
             EXPECT_EQ(w.r, 0);
         }
@@ -508,12 +508,12 @@ TEST_F(Picture, RevealDrawsEachBlockOnceThenTheFadeEndsNextToBlack)
     const int last_dos[16] = {};
     const int last_sdl[16] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(rec.palette[std::size_t(i)], (rec_rgb{in_units(last_dos[i], last_sdl[i]), in_units(last_dos[i], last_sdl[i]),
+        EXPECT_EQ(mem.palette[std::size_t(i)], (mem_rgb{in_units(last_dos[i], last_sdl[i]), in_units(last_dos[i], last_sdl[i]),
                                                        in_units(last_dos[i], last_sdl[i])}))
             << "entry " << i;
-    ASSERT_EQ(rec.waits.size(), 64u);
-    EXPECT_EQ(rec.waits[0].ms, 2500u);
-    EXPECT_EQ(rec_total_wait_ms(), 2500u + 63 * 20);
+    ASSERT_EQ(mem.waits.size(), 64u);
+    EXPECT_EQ(mem.waits[0].ms, 2500u);
+    EXPECT_EQ(mem_total_wait_ms(), 2500u + 63 * 20);
 }
 
 TEST_F(Picture, ShuffleTakes1200Draws)

@@ -1,9 +1,9 @@
 // timeline_test.cpp -- the reference timeline: its two steps, and where every scene of the demo starts
-// and ends on it, run on the recording back-end in virtual time.
+// and ends on it, run on the memory back-end in virtual time.
 #include <gtest/gtest.h>
 
 #include "demo.h"
-#include "recording.h"
+#include "memory_backend.h"
 #include "reference_timeline.h"
 #include "vid_timeline.h"
 
@@ -39,45 +39,45 @@ TEST(Timeline, PresentsGoToTheNextRetraceStrictlyAfterNow)
 
 TEST(Timeline, EveryScenesStartAndEndAndTheWholeRun)
 {
-    rec_reset();
+    mem_reset();
     const int form = vid_build.palette_column;
     testing::internal::CaptureStdout();
     for (const reference_scene& s : reference_scenes) {
-        const std::size_t first = rec.presents.size();
-        EXPECT_EQ(rec.timeline.now, s.start[form]) << s.name;
+        const std::size_t first = mem.presents.size();
+        EXPECT_EQ(mem.timeline.now, s.start[form]) << s.name;
         s.run();
-        EXPECT_EQ(rec.presents.size() - first, s.presents) << s.name;
+        EXPECT_EQ(mem.presents.size() - first, s.presents) << s.name;
         std::printf("%-16s %10.4f to %10.4f s\n", s.name, vid_ticks_to_seconds(s.start[form]),
-                    vid_ticks_to_seconds(rec.timeline.now));
+                    vid_ticks_to_seconds(mem.timeline.now));
     }
     const std::string table = testing::internal::GetCapturedStdout();
     std::fputs(table.c_str(), stderr);
     // The whole run: from the mode set to the shutdown after the closing fade, about 87 s.
-    EXPECT_EQ(rec.timeline.now, std::end(reference_scenes)[-1].start[form]);
-    EXPECT_EQ(rec.timeline.now, form == 1 ? 6092155 : 6093155);
+    EXPECT_EQ(mem.timeline.now, std::end(reference_scenes)[-1].start[form]);
+    EXPECT_EQ(mem.timeline.now, form == 1 ? 6092155 : 6093155);
 
     // Every present waits for a retrace strictly after what came before it; every wait and palette
     // write happens where the timeline stood.
     std::int64_t before = 0;
     std::size_t p = 0, w = 0, c = 0;
     std::int64_t now = 0;
-    for (rec_kind k : rec.events) {
-        if (k == rec_kind::present) {
-            const rec_present& r = rec.presents[p++];
+    for (mem_kind k : mem.events) {
+        if (k == mem_kind::present) {
+            const mem_present& r = mem.presents[p++];
             ASSERT_EQ(r.wait, 1);
             ASSERT_GT(r.ticks, before) << "present " << r.index;
             ASSERT_EQ((r.ticks - vid_first_retrace) % vid_ticks_per_retrace, 0) << "present " << r.index;
             ASSERT_LE(r.ticks - before, vid_ticks_per_retrace) << "present " << r.index;
             now = r.ticks;
-        } else if (k == rec_kind::wait) {
-            ASSERT_EQ(rec.waits[w].ticks, now) << "wait " << w;
-            now += std::int64_t(rec.waits[w++].ms) * vid_ticks_per_ms;
+        } else if (k == mem_kind::wait) {
+            ASSERT_EQ(mem.waits[w].ticks, now) << "wait " << w;
+            now += std::int64_t(mem.waits[w++].ms) * vid_ticks_per_ms;
         } else {
-            ASSERT_EQ(rec.palette_writes[c++].ticks, now) << "palette write " << c;
+            ASSERT_EQ(mem.palette_writes[c++].ticks, now) << "palette write " << c;
         }
         before = now;
     }
-    EXPECT_EQ(now, rec.timeline.now);
+    EXPECT_EQ(now, mem.timeline.now);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-// whole_run_test.cpp -- the whole demo from its entry on the recording back-end, in virtual time: what each scene
+// whole_run_test.cpp -- the whole demo from its entry on the memory back-end, in virtual time: what each scene
 // presents, writes to the palette and waits, in the scene order, and that nothing follows the shutdown.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "demo.h"
-#include "recording.h"
+#include "memory_backend.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ class WholeRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        rec_reset();
+        mem_reset();
         testing::internal::CaptureStdout();
         status = demo_main();
         out = new std::string(testing::internal::GetCapturedStdout());
@@ -54,21 +54,21 @@ TEST_F(WholeRun, EachSceneInOrderPresentsWritesAndWaitsItsShare)
         std::size_t p = 0, c = 0, w = 0;
         std::uint64_t ms = 0;
         // Take events while the scene still has some of that kind to come.
-        while (event < rec.events.size()) {
-            const rec_kind k = rec.events[event];
-            if (k == rec_kind::present && p == s.presents)
+        while (event < mem.events.size()) {
+            const mem_kind k = mem.events[event];
+            if (k == mem_kind::present && p == s.presents)
                 break;
-            if (k == rec_kind::palette_write && c == s.palette_writes)
+            if (k == mem_kind::palette_write && c == s.palette_writes)
                 break;
-            if (k == rec_kind::wait && w == s.waits)
+            if (k == mem_kind::wait && w == s.waits)
                 break;
-            if (k == rec_kind::present)
+            if (k == mem_kind::present)
                 ++p;
-            else if (k == rec_kind::palette_write)
+            else if (k == mem_kind::palette_write)
                 ++c;
             else {
                 ++w;
-                ms += rec.waits[wait++].ms;
+                ms += mem.waits[wait++].ms;
             }
             ++event;
         }
@@ -77,29 +77,29 @@ TEST_F(WholeRun, EachSceneInOrderPresentsWritesAndWaitsItsShare)
         EXPECT_EQ(w, s.waits) << s.name;
         EXPECT_EQ(ms, s.wait_ms) << s.name;
     }
-    EXPECT_EQ(event, rec.events.size());
+    EXPECT_EQ(event, mem.events.size());
 }
 
 TEST_F(WholeRun, TotalsAndTheEnd)
 {
-    EXPECT_EQ(rec.presents.size(), 2918u);
-    EXPECT_EQ(rec.palette_writes.size(), 1830u);
-    EXPECT_EQ(rec.waits.size(), 1198u);
+    EXPECT_EQ(mem.presents.size(), 2918u);
+    EXPECT_EQ(mem.palette_writes.size(), 1830u);
+    EXPECT_EQ(mem.waits.size(), 1198u);
     // 11128 + 18445 + 7560 + 3560 + 4920 + 3760 ms of fixed waits.
-    EXPECT_EQ(rec_total_wait_ms(), 49373u);
-    EXPECT_EQ(rec.now_ms, 49373u);
-    EXPECT_EQ(rec.shutdown_calls, 1);
-    EXPECT_EQ(rec.calls_after_shutdown, 0);
+    EXPECT_EQ(mem_total_wait_ms(), 49373u);
+    EXPECT_EQ(mem.now_ms, 49373u);
+    EXPECT_EQ(mem.shutdown_calls, 1);
+    EXPECT_EQ(mem.calls_after_shutdown, 0);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(*out,
               "This was a PC-version for debugging [Kestr->TK]\n"
               "First presented on Drevon 2005 demoparty in Czech Republic.\n");
     // The last present completes the picture in the grey ramp; then the palette alone fades it next to black.
     const bool sdl = vid_build.palette_column == 1;
-    const rec_present& last = rec.presents.back();
+    const mem_present& last = mem.presents.back();
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(last.palette[std::size_t(i)][0], sdl ? 16 * i : 4 * i);
-        EXPECT_EQ(rec.palette[std::size_t(i)][0], sdl ? i / 4 : 0);
+        EXPECT_EQ(mem.palette[std::size_t(i)][0], sdl ? i / 4 : 0);
     }
     EXPECT_GE(scene.highest_ridge, 30);
     EXPECT_LE(scene.highest_ridge, 220);

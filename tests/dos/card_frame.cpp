@@ -1,10 +1,10 @@
-// card_frame.cpp -- prints the second title card as it holds, from the demo run on the recording
+// card_frame.cpp -- prints the second title card as it holds, from the demo run on the memory
 // back-end in tribute-dos's form: a binary PPM with the 6-bit DAC values widened as DOSBox's
 // screenshots widen them, for the comparison with a screenshot of tribute.exe.
 #include <cstdio>
 
 #include "demo.h"
-#include "recording.h"
+#include "memory_backend.h"
 #include "vid_colour.h"
 
 int main(int argc, char** argv)
@@ -13,20 +13,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: card_frame OUT.ppm\n");
         return 2;
     }
-    rec_reset();
+    mem_reset();
     // Presents 0 and 1 are card 1 and its clearing; present 2 shows card 2.
-    rec.keep_frame = [](std::uint32_t index) { return index == 2; };
+    mem.keep_frame = [](std::uint32_t index) { return index == 2; };
     demo_start_up();
     demo_title_cards();
     std::uint64_t hold = 0;
-    for (const rec_wait& w : rec.waits)
+    for (const mem_wait& w : mem.waits)
         if (w.ms == 2100)
             hold = w.time_ms;
-    rec_palette palette{};
-    for (const rec_palette_write& p : rec.palette_writes)
+    mem_palette palette{};
+    for (const mem_palette_write& p : mem.palette_writes)
         if (p.time_ms <= hold)
             palette[p.index] = {p.r, p.g, p.b};
-    const rec_present& card = rec.presents.at(2);
+    const mem_present& card = mem.presents.at(2);
     std::FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr) {
         std::fprintf(stderr, "card_frame: cannot write %s\n", argv[1]);

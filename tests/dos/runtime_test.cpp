@@ -1,4 +1,4 @@
-// runtime_test.cpp -- the DOS build's run-time library on the host: heap, formatting, strtod,
+// runtime_test.cpp -- the DOS build's run-time library in the native build: heap, formatting, strtod,
 // strings, rand, text files, 64-bit division and descriptor slots.
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST(HeapInit, RangeTooSmallForOneBlockServesNothing)
     EXPECT_EQ(rt_heap_alloc(heap, 0), nullptr);
 }
 
-// ---- formatting: every case against the host C library
+// ---- formatting: every case against the build machine's C library
 
 std::string ours(const char* format, ...)
 {

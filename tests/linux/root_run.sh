@@ -7,7 +7,7 @@
 #     display, and with an X display but no X libraries, SDL's message, "VESA NOT DETECTED!!!" and 255;
 #   - with the system's libX11 and libXext added (nothing else): the whole demo at its pace in a window
 #     of an Xvfb of this test's own, status 0 and the closing message, and screenshots of the window in
-#     its still moments equal pixel for pixel to the recording back-end's frames (demo_frames --holds),
+#     its still moments equal pixel for pixel to the memory back-end's frames (demo_frames --holds),
 #     but the flight's: its stars and ridges come from rand seeded with SDL's millisecond count.
 # Skips (status 77), saying why, where no root can be made or entered: not root, no debootstrap, no
 # mirror, the mirror does not serve SUITE, mount or chroot refused, no Xvfb or ImageMagick.
@@ -180,7 +180,7 @@ check $? "the window's run ends with the closing message and status 0 (status $s
 missed=
 for k in $holds; do [ -e "$work/seen-$k" ] || missed="$missed $k"; done
 [ -z "$missed" ]
-check $? "of $shots screenshots, one in each still moment but the flight's ($(echo $holds)) equals the recording back-end's frame${missed:+: none for hold$missed}"
+check $? "of $shots screenshots, one in each still moment but the flight's ($(echo $holds)) equals the memory back-end's frame${missed:+: none for hold$missed}"
 
 echo "$failures failed"
 [ $failures = 0 ]

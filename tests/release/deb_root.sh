@@ -3,7 +3,7 @@
 # Debian release named (bookworm, trixie; debootstrap minbase from the mirror the machine's apt uses,
 # made once and kept in CACHE/SUITE with the packages apt fetched, so that a rerun starts fast): apt
 # takes SDL 1.2 as sdl12-compat, the layer the tests use; tribute-sdl plays in an X window (Xvfb) to its
-# closing message with status 0, the second title card's hold on screen equal to the recording
+# closing message with status 0, the second title card's hold on screen equal to the memory
 # back-end's frame; with no display it refuses with 255 and its message; tribute-video writes a clip
 # in both forms; man finds both pages; a purge leaves none of the package's files. A root that cannot
 # be made (not root, no debootstrap, no mirror, the suite not served, no mount or chroot) is skipped
@@ -40,7 +40,7 @@ if [ -z "$mirror" ]; then
 fi
 [ -n "$mirror" ] || skip "no Debian mirror in /etc/apt to make the roots from"
 
-# The frame the window must show in the second title card's hold (hold 1), from the recording back-end.
+# The frame the window must show in the second title card's hold (hold 1), from the memory back-end.
 frames=$(mktemp -d)
 "$demo_frames" --holds "$frames" > /dev/null || { echo "FAIL demo_frames --holds"; exit 1; }
 
@@ -150,7 +150,7 @@ one_suite() {
     fi
     wait $demo || :
     [ "$result" = "0 pixels differ" ]
-    check $? "tribute-sdl's window shows title card 2 as the recording back-end draws it ($result)"
+    check $? "tribute-sdl's window shows title card 2 as the memory back-end draws it ($result)"
     [ "$result" = "0 pixels differ" ] || cp "$dir/shot.png" "$dir/shot-failed.png" 2> /dev/null || :
     status=$(cat "$root/tmp/sdl.status" 2> /dev/null || echo none)
     closing=$(tail -n 1 "$root/tmp/sdl.out" 2> /dev/null || :)

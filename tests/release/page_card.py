@@ -1,5 +1,5 @@
 """page_card.py -- the page of an unpacked release plays from a plain static server: in headless Chromium
-it starts by itself and, during the hold of title card 3, shows the recording back-end's frame of that
+it starts by itself and, during the hold of title card 3, shows the memory back-end's frame of that
 hold pixel for pixel. (Card 3: over the earlier cards lies the flash's notice, for the first seconds.)
     python3 page_card.py PAGE_DIR DEMO_FRAMES WORK"""
 import os

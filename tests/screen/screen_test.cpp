@@ -1,4 +1,4 @@
-// screen_test.cpp -- the screen calls and the generic drawing on the recording back-end.
+// screen_test.cpp -- the screen calls and the generic drawing on the memory back-end.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gfx.h"
-#include "recording.h"
+#include "memory_backend.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ class Screen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rec_reset();
-        rec.keep_frame = [](std::uint32_t) { return true; };
+        mem_reset();
+        mem.keep_frame = [](std::uint32_t) { return true; };
         gfx_init();
     }
     void TearDown() override { vid_shutdown(); }
@@ -52,20 +52,20 @@ protected:
 
 TEST_F(Screen, InitLeavesClearedModeFontAndCursorWithoutPresent)
 {
-    EXPECT_EQ(rec.detect_calls, 1);
-    EXPECT_EQ(rec.set_mode_calls, 1);
+    EXPECT_EQ(mem.detect_calls, 1);
+    EXPECT_EQ(mem.set_mode_calls, 1);
     EXPECT_EQ(vid_settings.width, 800);
     EXPECT_EQ(vid_settings.frame_size, 480000u);
     EXPECT_EQ(current_font.glyph_width, 8);
     EXPECT_EQ(current_font.glyph_height, 16);
     EXPECT_EQ(current_font.last_code, 255);
     EXPECT_EQ(pixels_of(0).count, 480000);
-    EXPECT_TRUE(rec.presents.empty());
+    EXPECT_TRUE(mem.presents.empty());
     EXPECT_EQ(cursor_x, 0);
     EXPECT_EQ(cursor_y, 0);
 }
 
-// The request written out once, against the mode every form of the demo is drawn in.
+// The request written out once, against the mode every program of the demo is drawn in.
 TEST(ScreenInit, RequestIs800By600By8BitsInAWindowWithRetraceWaits)
 {
     vid_settings = {};
@@ -131,14 +131,14 @@ TEST_F(Screen, FillRectClipsToTheLogicalScreen)
     for (const fill_case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
         gfx_clear(0, 0);
-        const std::size_t before = rec.presents.size();
+        const std::size_t before = mem.presents.size();
         gfx_fill_rect(c.x, c.y, c.w, c.h, 7, 1);
         if (c.x2 < c.x1) {
             EXPECT_EQ(pixels_of(7).count, 0);
-            EXPECT_EQ(rec.presents.size(), before) << "a rejected fill must not present";
+            EXPECT_EQ(mem.presents.size(), before) << "a rejected fill must not present";
         } else {
             expect_filled(7, c.x1, c.y1, c.x2, c.y2);
-            EXPECT_EQ(rec.presents.size(), before + 1);
+            EXPECT_EQ(mem.presents.size(), before + 1);
         }
     }
 }
@@ -148,7 +148,7 @@ TEST_F(Screen, FillRectRawWithNoAreaDrawsAndPresentsNothing)
     gfx_fill_rect_raw(10, 10, 0, 5, 7, 1);
     gfx_fill_rect_raw(10, 10, 5, 0, 7, 1);
     EXPECT_EQ(pixels_of(7).count, 0);
-    EXPECT_TRUE(rec.presents.empty());
+    EXPECT_TRUE(mem.presents.empty());
     gfx_fill_rect_raw(790, 590, 100, 100, 7, 0);   // unclipped by the logical screen, clamped by the mode
     expect_filled(7, 790, 590, 799, 599);
 }
@@ -196,10 +196,10 @@ TEST_F(Screen, ClearSetsTheWholeMode)
 {
     gfx_clear(3, 0);
     EXPECT_EQ(pixels_of(3).count, 480000);
-    EXPECT_TRUE(rec.presents.empty());
+    EXPECT_TRUE(mem.presents.empty());
     gfx_clear(0x1203, 1);   // only the low 8 bits of a colour count
-    EXPECT_EQ(rec.presents.size(), 1u);
-    EXPECT_EQ(rec_pixel(rec.presents[0], 799, 599), 3);
+    EXPECT_EQ(mem.presents.size(), 1u);
+    EXPECT_EQ(mem_pixel(mem.presents[0], 799, 599), 3);
 }
 
 TEST_F(Screen, PixelsOutsideTheModeAreDropped)
@@ -287,7 +287,7 @@ TEST_F(Screen, PrintfDrawsAtTheCursorAndAdvancesByCells)
     EXPECT_EQ(cursor_x, 66);
     EXPECT_EQ(cursor_y, 0);
     EXPECT_EQ(pixels_of(7).y2 < 16, true);
-    EXPECT_EQ(rec.presents.size(), 1u);
+    EXPECT_EQ(mem.presents.size(), 1u);
 }
 
 TEST_F(Screen, PrintfNewlineStopsMovingDownBelow432)
@@ -331,8 +331,8 @@ TEST(ScreenInit, NoDisplayExits255WithItsMessage)
     EXPECT_EXIT(
         {
             dup2(STDERR_FILENO, STDOUT_FILENO);   // the messages go to standard output
-            rec_reset();
-            rec.detect_result = 1;
+            mem_reset();
+            mem.detect_result = 1;
             gfx_init();
         },
         testing::ExitedWithCode(255), "^VESA NOT DETECTED!!!\n\n$");
@@ -344,8 +344,8 @@ TEST(ScreenInit, ModeFailuresExit254WithTheirCode)
         EXPECT_EXIT(
             {
                 dup2(STDERR_FILENO, STDOUT_FILENO);
-                rec_reset();
-                rec.set_mode_result = code;
+                mem_reset();
+                mem.set_mode_result = code;
                 gfx_init();
             },
             testing::ExitedWithCode(254), "^error=" + std::to_string(code) + " cannot set mode\n$")

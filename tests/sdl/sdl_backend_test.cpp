@@ -10,6 +10,7 @@
 
 #include "gfx.h"
 #include "sdl_backend.h"
+#include "vbe_interface.h"
 #include "vga_fonts.h"
 #include "vid.h"
 

@@ -31,14 +31,14 @@ std::int64_t clock_ns(clockid_t id)
 
 }  // namespace
 
-std::int64_t timing_host::now_ns() { return clock_ns(CLOCK_MONOTONIC); }
+std::int64_t timing_system::now_ns() { return clock_ns(CLOCK_MONOTONIC); }
 
-std::int64_t timing_host::thread_cpu_ns() { return clock_ns(CLOCK_THREAD_CPUTIME_ID); }
+std::int64_t timing_system::thread_cpu_ns() { return clock_ns(CLOCK_THREAD_CPUTIME_ID); }
 
 // Kept in memory: the run's own pace is what is measured, and a file written per call would slow it.
-void timing_host::note(char kind, std::int64_t at_ns, std::int64_t took_ns) { lines.push_back({kind, at_ns, took_ns}); }
+void timing_system::note(char kind, std::int64_t at_ns, std::int64_t took_ns) { lines.push_back({kind, at_ns, took_ns}); }
 
-void timing_host::finish_notes()
+void timing_system::finish_notes()
 {
     const char* path = std::getenv("TRIBUTE_SDL_TIMING");
     if (written || path == nullptr)
@@ -52,7 +52,7 @@ void timing_host::finish_notes()
     std::fclose(f);
 }
 
-void* timing_host::real_call(const char* name)
+void* timing_system::real_call(const char* name)
 {
     void* p = dlsym(RTLD_NEXT, name);
     if (p == nullptr) {

@@ -3,7 +3,7 @@
 # compositor: a covered window's pixels are gone until its program paints them): in the first three
 # holds the window is covered by another window and uncovered, unmapped and mapped, and minimized and
 # restored (evilwm has no minimize: it hides the window on another desktop and back), and each time it
-# shows the recording back-end's frame of that hold again within 100 ms (window_expose.cpp times it).
+# shows the memory back-end's frame of that hold again within 100 ms (window_expose.cpp times it).
 set -u
 binary=$1
 helper=$2

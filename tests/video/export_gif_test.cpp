@@ -1,5 +1,5 @@
 // export_gif_test.cpp -- a GIF of the whole run, decoded back by ffmpeg and by giflib, equals frame for
-// frame what the demo has on screen at each frame's instant: in tribute-sdl's form the recording
+// frame what the demo has on screen at each frame's instant: in tribute-sdl's form the memory
 // back-end's last present and palette writes, in tribute-dos's the simulated PC's recording itself.
 // Rates a GIF cannot hold are refused.
 #include "decoded_frames.h"
@@ -11,7 +11,7 @@
 
 #include "demo.h"
 #include "pc_screens.h"
-#include "recording.h"
+#include "memory_backend.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ constexpr int width = 800, height = 600;
 // present shown at or before the instant, through every palette write up to it.
 void expect_sdl(const std::vector<std::int64_t>& instants, int scale, decoded_check& check)
 {
-    rec_reset();
-    rec.hash_frames = false;
+    mem_reset();
+    mem.hash_frames = false;
     std::vector<std::uint8_t> shown(std::size_t(width) * height, 0);
-    rec_palette palette{};
+    mem_palette palette{};
     std::size_t next = 0, written = 0;
     const std::size_t w = std::size_t(width * scale), h = std::size_t(height * scale);
     std::string rgb(w * h * 3, '\0');
@@ -32,8 +32,8 @@ void expect_sdl(const std::vector<std::int64_t>& instants, int scale, decoded_ch
     const auto until = [&](std::int64_t ticks) {
         for (; next < instants.size() && instants[next] < ticks; ++next) {
             const std::int64_t t = instants[next];
-            for (; written < rec.palette_writes.size() && rec.palette_writes[written].ticks <= t; ++written) {
-                const rec_palette_write& pw = rec.palette_writes[written];
+            for (; written < mem.palette_writes.size() && mem.palette_writes[written].ticks <= t; ++written) {
+                const mem_palette_write& pw = mem.palette_writes[written];
                 palette[pw.index] = {pw.r, pw.g, pw.b};
                 stale = true;
             }
@@ -48,7 +48,7 @@ void expect_sdl(const std::vector<std::int64_t>& instants, int scale, decoded_ch
             check.expect(rgb, t);
         }
     };
-    rec.on_present = [&](const rec_present& p, const std::uint8_t* frame) {
+    mem.on_present = [&](const mem_present& p, const std::uint8_t* frame) {
         until(p.ticks);
         std::copy_n(frame, shown.size(), shown.begin());
         stale = true;
@@ -56,18 +56,18 @@ void expect_sdl(const std::vector<std::int64_t>& instants, int scale, decoded_ch
     for (std::size_t i = 0; i + 1 < demo_scene_count; ++i)
         demo_scene_list[i].run();
     until(INT64_MAX);
-    rec_reset();
+    mem_reset();
 }
 
 // The sdl form's run length on the reference timeline.
 std::int64_t sdl_length()
 {
-    rec_reset();
-    rec.hash_frames = false;
+    mem_reset();
+    mem.hash_frames = false;
     for (std::size_t i = 0; i + 1 < demo_scene_count; ++i)
         demo_scene_list[i].run();
-    const std::int64_t length = rec.timeline.now;
-    rec_reset();
+    const std::int64_t length = mem.timeline.now;
+    mem_reset();
     return length;
 }
 
@@ -80,7 +80,7 @@ std::vector<std::int64_t> instants_of(std::int64_t start, std::int64_t end, int 
     return out;
 }
 
-TEST(VideoExportGif, EveryFrameOfTheSdlFormsWholeRunEqualsTheRecordingsScreen)
+TEST(VideoExportGif, EveryFrameOfTheSdlFormsWholeRunEqualsTheMemoryBackEndsScreen)
 {
     if (!have_ffmpeg())
         GTEST_SKIP() << "ffmpeg not installed";
@@ -94,7 +94,7 @@ TEST(VideoExportGif, EveryFrameOfTheSdlFormsWholeRunEqualsTheRecordingsScreen)
     check.verify();
 }
 
-TEST(VideoExportGif, ClipsAtOtherRatesAndScalesEqualTheRecordingsScreen)
+TEST(VideoExportGif, ClipsAtOtherRatesAndScalesEqualTheMemoryBackEndsScreen)
 {
     if (!have_ffmpeg())
         GTEST_SKIP() << "ffmpeg not installed";

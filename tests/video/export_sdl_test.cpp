@@ -1,45 +1,45 @@
 // export_sdl_test.cpp -- a lossless export of tribute-sdl's form, decoded back with ffmpeg, equals at
-// chosen instants (in every scene, fades included) what the recording back-end has on screen then: the
+// chosen instants (in every scene, fades included) what the memory back-end has on screen then: the
 // last present at or before the instant with the palette every write up to it leaves.
 #include "export_support.h"
 
 #include <map>
 
 #include "demo.h"
-#include "recording.h"
+#include "memory_backend.h"
 
 namespace {
 
 struct expected_screen {
     std::int64_t ticks;
     std::size_t present;
-    rec_palette palette;
+    mem_palette palette;
 };
 
 // Runs the scenes once for their starts and the presents' times, and picks the instants.
 std::vector<expected_screen> plan(std::int64_t& length)
 {
-    rec_reset();
+    mem_reset();
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> spans;
     std::string last;
     for (std::size_t i = 0; i + 1 < demo_scene_count; ++i) {
         if (!last.empty())
-            spans[last].second = rec.timeline.now;
+            spans[last].second = mem.timeline.now;
         last = demo_scene_list[i].name;
-        spans[last].first = rec.timeline.now;
+        spans[last].first = mem.timeline.now;
         demo_scene_list[i].run();
     }
-    spans[last].second = rec.timeline.now;
-    length = rec.timeline.now;
+    spans[last].second = mem.timeline.now;
+    length = mem.timeline.now;
     std::vector<expected_screen> out;
     for (const scene_moment& m : scene_moments()) {
         const auto [start, end] = spans.at(m.scene);
         const std::int64_t t = moment_instant(m, start, end);
         expected_screen e{t, 0, {}};
-        for (const rec_present& p : rec.presents)
+        for (const mem_present& p : mem.presents)
             if (p.ticks <= t)
                 e.present = p.index;
-        for (const rec_palette_write& w : rec.palette_writes)
+        for (const mem_palette_write& w : mem.palette_writes)
             if (w.ticks <= t)
                 e.palette[w.index] = {w.r, w.g, w.b};
         out.push_back(e);
@@ -47,7 +47,7 @@ std::vector<expected_screen> plan(std::int64_t& length)
     return out;
 }
 
-TEST(VideoExportSdl, LosslessFramesEqualTheRecordingsScreenAtEachInstant)
+TEST(VideoExportSdl, LosslessFramesEqualTheMemoryBackEndsScreenAtEachInstant)
 {
     if (!have_ffmpeg())
         GTEST_SKIP() << "ffmpeg not installed";
@@ -69,8 +69,8 @@ TEST(VideoExportSdl, LosslessFramesEqualTheRecordingsScreenAtEachInstant)
         ASSERT_EQ(video.size(), frame * screens.size()) << "one frame per instant";
 
         // The frames themselves, from a second run that keeps just the presents on screen then.
-        rec_reset();
-        rec.keep_frame = [&screens](std::uint32_t index) {
+        mem_reset();
+        mem.keep_frame = [&screens](std::uint32_t index) {
             for (const expected_screen& e : screens)
                 if (e.present == index)
                     return true;
@@ -78,12 +78,12 @@ TEST(VideoExportSdl, LosslessFramesEqualTheRecordingsScreenAtEachInstant)
         };
         demo_scenes();
         for (std::size_t i = 0; i < screens.size(); ++i) {
-            const rec_present& p = rec.presents.at(screens[i].present);
+            const mem_present& p = mem.presents.at(screens[i].present);
             ASSERT_FALSE(p.frame.empty());
             std::string expected(frame, '\0');
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
-                    const rec_rgb& c = screens[i].palette[p.frame[std::size_t(y / scale) * 800 + std::size_t(x / scale)]];
+                    const mem_rgb& c = screens[i].palette[p.frame[std::size_t(y / scale) * 800 + std::size_t(x / scale)]];
                     for (int k = 0; k < 3; ++k)
                         expected[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3 + std::size_t(k)] =
                             char(c[std::size_t(k)]);

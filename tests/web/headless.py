@@ -38,7 +38,7 @@ def verdict():
 
 
 def scene_starts(demo_frames):
-    """[(scene, first present)] of the scenes that present, in order, from the recording back-end."""
+    """[(scene, first present)] of the scenes that present, in order, from the memory back-end."""
     out = subprocess.run([demo_frames, '--list'], check=True, capture_output=True, text=True).stdout
     starts = []
     for line in out.splitlines():

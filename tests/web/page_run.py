@@ -1,6 +1,6 @@
 """page_run.py -- the whole demo in the page, in headless Chromium or Firefox in real time, checked from
 one run: the flash's notice over the first card, the holds' screenshots of the framed lit screen against
-the recording back-end's frames (the stage filled at one and two device pixels per pixel, and in whole
+the memory back-end's frames (the stage filled at one and two device pixels per pixel, and in whole
 pixels at one and two), the scroller's length on the page's timing log, palette repaints inside their
 waits, the canvas's label following the scenes, the closing message and the play-again button, the
 framing at five window sizes at the end, play again and the restart key (each leaving the focus on
@@ -19,7 +19,7 @@ import page_layout  # noqa: E402
 CLOSING = ('This was a PC-version for debugging [Kestr->TK]\n'
            'First presented on Drevon 2005 demoparty in Czech Republic.\n')
 # The hold after the flight shows the star field, drawn from the C library's rand: the page's library
-# (musl) draws other numbers than the host's, so that hold (3) is not compared.
+# (musl) draws other numbers than the build machine's, so that hold (3) is not compared.
 # How each hold is shot: filling a stage that holds the lit screen at exactly that many device pixels per
 # pixel, or in whole pixels in a window where filling would give more. Hold 0 has the flash's notice over
 # it in the first run (the second run's is compared instead).

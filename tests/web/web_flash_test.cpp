@@ -1,5 +1,5 @@
 // web_flash_test.cpp -- when the demo's screen is bright, on the reference timeline the page keeps to:
-// the whole demo on the recording back-end in tribute-sdl's form (the page's), the lit screen's mean
+// the whole demo on the memory back-end in tribute-sdl's form (the page's), the lit screen's mean
 // brightness through every present and palette write. It is at or above half brightness once only, in
 // the flash, and the page's notice gives that stretch to the tenth of a second, widened outwards.
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 #include "demo.h"
 #include "gfx.h"
-#include "recording.h"
+#include "memory_backend.h"
 #include "vid_colour.h"
 
 namespace {
@@ -38,7 +38,7 @@ double linear(std::uint8_t v)
 // The lit screen's mean relative luminance, 0 (black) to 1 (white): the light the screen gives, as
 // the guidance on flashes measures it, not the mean of its component values (a mid grey of 128 gives
 // a fifth of white's light).
-double brightness(const index_counts& counts, const rec_palette& palette)
+double brightness(const index_counts& counts, const mem_palette& palette)
 {
     double sum = 0;
     for (std::size_t i = 0; i < counts.size(); ++i)
@@ -57,13 +57,13 @@ class Flash : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        rec_reset();
-        rec.hash_frames = false;
-        rec.on_present = [](const rec_present& p, const std::uint8_t* frame) {
+        mem_reset();
+        mem.hash_frames = false;
+        mem.on_present = [](const mem_present& p, const std::uint8_t* frame) {
             shown_frame f{p.ticks, {}};
             for (int y = 0; y < gfx_logical_height; ++y)
                 for (int x = 0; x < gfx_logical_width; ++x)
-                    ++f.counts[frame[std::size_t(y) * rec.width + std::size_t(x)]];
+                    ++f.counts[frame[std::size_t(y) * mem.width + std::size_t(x)]];
             frames.push_back(f);
         };
         testing::internal::CaptureStdout();
@@ -73,7 +73,7 @@ protected:
         // or a palette write (shown from its tick, which the page paints at the start of the wait that
         // follows it). Writes at a present's tick are made before it.
         std::size_t w = 0;
-        rec_palette palette{};
+        mem_palette palette{};
         const index_counts* counts = nullptr;
         bool bright = false;
         auto look = [&](std::int64_t at) {
@@ -85,30 +85,30 @@ protected:
             bright = now;
         };
         for (const shown_frame& f : frames) {
-            for (; w < rec.palette_writes.size() && rec.palette_writes[w].ticks < f.ticks; ++w) {
-                const rec_palette_write& p = rec.palette_writes[w];
+            for (; w < mem.palette_writes.size() && mem.palette_writes[w].ticks < f.ticks; ++w) {
+                const mem_palette_write& p = mem.palette_writes[w];
                 palette[p.index] = {p.r, p.g, p.b};
                 look(p.ticks);
             }
-            for (; w < rec.palette_writes.size() && rec.palette_writes[w].ticks == f.ticks; ++w) {
-                const rec_palette_write& p = rec.palette_writes[w];
+            for (; w < mem.palette_writes.size() && mem.palette_writes[w].ticks == f.ticks; ++w) {
+                const mem_palette_write& p = mem.palette_writes[w];
                 palette[p.index] = {p.r, p.g, p.b};
             }
             counts = &f.counts;
             look(f.ticks);
         }
-        for (; w < rec.palette_writes.size(); ++w) {
-            const rec_palette_write& p = rec.palette_writes[w];
+        for (; w < mem.palette_writes.size(); ++w) {
+            const mem_palette_write& p = mem.palette_writes[w];
             palette[p.index] = {p.r, p.g, p.b};
             look(p.ticks);
         }
-        run_end = rec.timeline.now;
+        run_end = mem.timeline.now;
         look(run_end);
     }
 
     static void TearDownTestSuite()
     {
-        rec_reset();
+        mem_reset();
         frames.clear();
         bright_stretches.clear();
     }

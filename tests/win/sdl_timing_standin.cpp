@@ -18,7 +18,7 @@ bool ended = false;
 
 }  // namespace
 
-std::int64_t timing_host::now_ns()
+std::int64_t timing_system::now_ns()
 {
     static const std::int64_t frequency = [] {
         LARGE_INTEGER f{};
@@ -31,7 +31,7 @@ std::int64_t timing_host::now_ns()
 }
 
 // Kernel and user time together, in nanoseconds.
-std::int64_t timing_host::thread_cpu_ns()
+std::int64_t timing_system::thread_cpu_ns()
 {
     FILETIME created, exited, kernel, user;
     GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
@@ -40,7 +40,7 @@ std::int64_t timing_host::thread_cpu_ns()
 }
 
 // Written and flushed at once, so that a test can follow the run while it goes.
-void timing_host::note(char kind, std::int64_t at_ns, std::int64_t took_ns)
+void timing_system::note(char kind, std::int64_t at_ns, std::int64_t took_ns)
 {
     if (notes == nullptr && !ended) {
         const char* path = std::getenv("TRIBUTE_SDL_TIMING");
@@ -53,7 +53,7 @@ void timing_host::note(char kind, std::int64_t at_ns, std::int64_t took_ns)
     std::fflush(notes);
 }
 
-void timing_host::finish_notes()
+void timing_system::finish_notes()
 {
     if (notes != nullptr)
         std::fclose(notes);
@@ -61,7 +61,7 @@ void timing_host::finish_notes()
     ended = true;
 }
 
-void* timing_host::real_call(const char* name)
+void* timing_system::real_call(const char* name)
 {
     static const HMODULE sdl = LoadLibraryW(L"SDL_real.dll");
     FARPROC p = sdl ? GetProcAddress(sdl, name) : nullptr;

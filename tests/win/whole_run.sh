@@ -6,8 +6,8 @@
 # machine may fall behind; a scene from its first present to the next scene's, the title cards from the
 # mode set, the picture to SDL_Quit); and, while the run goes, screenshots of the window in the still
 # moments (the three title cards, the end of the wipes, the credits, the whole picture) equal to the
-# recording back-end's frames pixel for pixel. The flight's hold is not compared: its stars come from
-# the C library's rand, which Windows' draws other numbers from than the host's.
+# memory back-end's frames pixel for pixel. The flight's hold is not compared: its stars come from
+# the C library's rand, which Windows' draws other numbers from than the build machine's.
 set -u
 made_prefix=$1
 win_dir=$2

@@ -2,7 +2,7 @@
 # window_expose.sh PREFIX EXE HELPER DEMO-FRAMES -- tribute-sdl.exe under wine, in a copy of the
 # prefix of its own, with SDL's Direct3D renderer and then its software one: in the first three holds the window is
 # covered by another window and uncovered, unmapped and mapped, and minimized and restored (evilwm has
-# no minimize: it hides the window on another desktop and back), and each time it shows the recording
+# no minimize: it hides the window on another desktop and back), and each time it shows the memory
 # back-end's frame of that hold again within 100 ms (tests/system/window_expose.cpp times it).
 set -u
 made_prefix=$1

@@ -2,7 +2,7 @@
 # window_scale.sh PREFIX EXE HELPER DEMO-FRAMES -- tribute-sdl.exe's window on a scaled display under
 # wine (wine's LogPixels: 96 dpi is 100 %) on a 2560 x 1600 screen: 800 x 600 at 100 % and 150 %,
 # enlarged twice at 200 %, and at 300 % twice as well, since three times (2400 x 1800) would not fit
-# the screen; the first title card's hold shows the recording back-end's frame with every pixel a
+# the screen; the first title card's hold shows the memory back-end's frame with every pixel a
 # whole square (nearest-neighbour, no blur), as tests/system/window_expose.cpp reads it back.
 set -u
 made_prefix=$1

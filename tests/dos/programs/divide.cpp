@@ -1,4 +1,4 @@
-// divide.cpp -- a program that divides by zero after printing a line: the host reports the
+// divide.cpp -- a program that divides by zero after printing a line: the loader reports the
 // exception with its vector and address and ends with a non-zero status.
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-// sdl_clock.cpp -- the paced back-end's clock on POSIX systems: CLOCK_MONOTONIC and clock_nanosleep.
+// sdl_clock_posix.cpp -- the paced back-end's clock on POSIX systems: CLOCK_MONOTONIC and clock_nanosleep.
 #include <ctime>
 
 #include "sdl_pacing.h"

@@ -1,17 +1,17 @@
-// dos_host.h -- what the image knows of the loader that started it: where it lies, the buffers in
-// conventional memory, the descriptors it may allocate, and the host's real-mode call and exit.
+// dos_loader.h -- what the image knows of the loader that started it: where it lies, the buffers in
+// conventional memory, the descriptors it may allocate, and the loader's real-mode call and exit.
 #pragma once
 
 #include <cstdint>
 
-// A far pointer to the host's protected-mode code, as a 32-bit far call takes it.
+// A far pointer to the loader's protected-mode code, as a 32-bit far call takes it.
 struct [[gnu::packed]] dos_far_pointer {
     std::uint32_t offset;
     std::uint16_t selector;
 };
 
 // The loader's block, laid out as the loader writes it.
-struct [[gnu::packed]] dos_host_info {
+struct [[gnu::packed]] dos_loader_info {
     dos_far_pointer real_int;       // runs the interrupt described in the call block
     dos_far_pointer exit;           // ends the program, status in AL
     std::uint32_t base;             // linear address of the image's offset 0
@@ -24,15 +24,15 @@ struct [[gnu::packed]] dos_host_info {
     std::uint16_t first_free_selector, free_count;
     std::uint32_t linear;           // linear address of this block
 };
-static_assert(sizeof(dos_host_info) == 60);
+static_assert(sizeof(dos_loader_info) == 60);
 
-extern dos_host_info dos_host;
+extern dos_loader_info dos_loader;
 
-// The near pointer that reaches a linear address: the segments are based at dos_host.base and wrap
+// The near pointer that reaches a linear address: the segments are based at dos_loader.base and wrap
 // at 4 GB, so any linear address is reached, conventional memory included.
 inline void* dos_pointer(std::uint32_t linear)
 {
-    return reinterpret_cast<void*>(std::uintptr_t(linear - dos_host.base));
+    return reinterpret_cast<void*>(std::uintptr_t(linear - dos_loader.base));
 }
 
 // The real-mode segment and offset of a linear address below 1 MB.

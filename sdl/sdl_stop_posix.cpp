@@ -1,4 +1,4 @@
-// sdl_stop_signals.cpp -- tribute-sdl's stops on POSIX systems: SIGINT and SIGTERM, each noted for
+// sdl_stop_posix.cpp -- tribute-sdl's stops on POSIX systems: SIGINT and SIGTERM, each noted for
 // sdl_stop.cpp, and a watchdog that ends the process itself when the display does not let it stop.
 #include <pthread.h>
 #include <semaphore.h>

@@ -1,4 +1,4 @@
-// vbe_host_probes.cpp -- the library's probes of the host, which nothing in the demo calls: the Windows
+// vbe_system_probes.cpp -- the library's probes of the system it runs on, which nothing in the demo calls: the Windows
 // version and the processor.
 #include "vbe.h"
 

@@ -1,4 +1,4 @@
-// sdl_display.cpp -- whether SDL found a display on POSIX systems: not when it fell back to a driver that shows nothing.
+// sdl_display_posix.cpp -- whether SDL found a display on POSIX systems: not when it fell back to a driver that shows nothing.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-// host_stdout.cpp -- tribute-sdl's and tribute-pc's guards for a standard output that starts closed or
+// stdout_guard_posix.cpp -- tribute-sdl's and tribute-pc's guards for a standard output that starts closed or
 // whose reader goes away.
 #include <cerrno>
 #include <csignal>

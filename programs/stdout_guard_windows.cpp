@@ -1,4 +1,4 @@
-// host_stdout_windows.cpp -- tribute-sdl.exe's guard for a standard output that starts with no file behind it.
+// stdout_guard_windows.cpp -- tribute-sdl.exe's guard for a standard output that starts with no file behind it.
 #include <fcntl.h>
 #include <io.h>
 

@@ -1,4 +1,4 @@
-// recording.h -- the recording back-end: the contract over a heap buffer with a virtual clock, recording
+// memory_backend.h -- the memory back-end: the contract over a heap buffer with a virtual clock, keeping
 // every present, palette write and wait, so whole scenes run headless in milliseconds (tests, tools, the export).
 #pragma once
 
@@ -10,35 +10,35 @@
 #include "vid.h"
 #include "vid_timeline.h"
 
-using rec_rgb = std::array<std::uint8_t, 3>;
-using rec_palette = std::array<rec_rgb, 256>;
+using mem_rgb = std::array<std::uint8_t, 3>;
+using mem_palette = std::array<mem_rgb, 256>;
 
-struct rec_present {
+struct mem_present {
     std::uint32_t index;                 // 0 for the first present of the run
     std::uint64_t time_ms;               // virtual time when it was presented
     std::int64_t ticks;                  // when it is shown on the reference timeline
     int wait;                            // vid_flip's argument
     std::uint64_t frame_hash = 0;        // FNV-1a of the whole frame (0 when hash_frames is off)
-    rec_palette palette;                 // the palette it was shown with
+    mem_palette palette;                 // the palette it was shown with
     std::vector<std::uint8_t> frame;     // the whole frame, only when keep_frame chose it
 };
 
-struct rec_palette_write {
+struct mem_palette_write {
     std::uint64_t time_ms;
     std::uint8_t index, r, g, b;
     std::int64_t ticks = 0;  // on the reference timeline
 };
 
-struct rec_wait {
+struct mem_wait {
     std::uint64_t time_ms;   // virtual time when the wait began
     std::uint32_t ms;
     std::int64_t ticks = 0;  // when it began on the reference timeline
 };
 
-enum class rec_kind : std::uint8_t { present, palette_write, wait };
+enum class mem_kind : std::uint8_t { present, palette_write, wait };
 
-struct recording {
-    // Settings a test may change before gfx_init (rec_reset restores them).
+struct memory_backend {
+    // Settings a test may change before gfx_init (mem_reset restores them).
     int detect_result = 0;                   // what vid_detect returns
     int set_mode_result = 1;                 // what vid_set_mode returns
     std::uint16_t width = 800, height = 600; // the mode vid_set_mode provides
@@ -47,31 +47,31 @@ struct recording {
     bool hash_frames = true;                 // fill frame_hash (a consumer of on_present may not need it)
     // Called at every present, after it is recorded, with the back buffer it shows: a consumer streams
     // the frames from here instead of keeping them (the video export).
-    std::function<void(const rec_present&, const std::uint8_t* frame)> on_present;
+    std::function<void(const mem_present&, const std::uint8_t* frame)> on_present;
 
     // What was seen.
     std::uint64_t now_ms = 0;
     vid_timeline timeline;                   // the same run on the reference timeline
-    std::vector<rec_present> presents;
-    std::vector<rec_palette_write> palette_writes;
-    std::vector<rec_wait> waits;
-    std::vector<rec_kind> events;            // every present, palette write and wait in order
-    rec_palette palette{};
+    std::vector<mem_present> presents;
+    std::vector<mem_palette_write> palette_writes;
+    std::vector<mem_wait> waits;
+    std::vector<mem_kind> events;            // every present, palette write and wait in order
+    mem_palette palette{};
     int detect_calls = 0, set_mode_calls = 0, shutdown_calls = 0, font_calls = 0;
     bool shut_down = false;
     int calls_after_shutdown = 0;            // presents, palette writes and waits after vid_shutdown
-    std::vector<std::uint8_t> memory;        // the back buffer's storage
+    std::vector<std::uint8_t> storage;       // the back buffer's storage
 };
 
-extern recording rec;
+extern memory_backend mem;
 
 // Forgets everything and restores the settings; the back buffer is released.
-void rec_reset();
+void mem_reset();
 // Sum of every wait's milliseconds.
-std::uint64_t rec_total_wait_ms();
+std::uint64_t mem_total_wait_ms();
 // FNV-1a of a byte range, as frame_hash holds it.
-std::uint64_t rec_hash(const std::uint8_t* bytes, std::size_t length);
+std::uint64_t mem_hash(const std::uint8_t* bytes, std::size_t length);
 // Pixel (x, y) of a kept present's frame.
-std::uint8_t rec_pixel(const rec_present& p, int x, int y);
+std::uint8_t mem_pixel(const mem_present& p, int x, int y);
 // The seed both forms of the back-end give the demo: always 1, so that every run draws the same.
-std::uint32_t rec_seed();
+std::uint32_t mem_seed();

@@ -1,4 +1,4 @@
-// uefi_host.h -- what the UEFI program's pieces share: the firmware's tables, the clock calibrated at
+// uefi_program.h -- what the UEFI program's pieces share: the firmware's tables, the clock calibrated at
 // start, COM1 and the console, the keys that stop the run, and the end.
 #pragma once
 
