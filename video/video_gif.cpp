@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "video_encoder.h"
+#include "video_output.h"
 
 namespace {
 
@@ -152,6 +152,87 @@ bool put_start(video_gif& g, const video_palette& palette)
            EGifPutExtensionTrailer(g.file) == GIF_OK;
 }
 
+// A rectangle of the screen, its edges included; right < 0 when empty.
+struct rectangle {
+    int left, right, top, bottom;
+};
+
+// The rectangle whose colours differ from what the file shows; the whole screen for the first frame.
+rectangle changed_rectangle(const video_gif& g, const video_screen& s)
+{
+    if (!g.started)
+        return {0, g.width - 1, 0, g.height - 1};
+    const std::size_t w = std::size_t(g.width);
+    rectangle r{g.width, -1, g.height, -1};
+    std::array<bool, 256> recoloured{};
+    bool any_recoloured = false;
+    for (std::size_t i = 0; i < 256; ++i)
+        any_recoloured |= recoloured[i] = s.palette[i] != g.shown_palette[i];
+    for (int y = 0; y < g.height; ++y) {
+        const std::uint8_t* now = s.indices.data() + std::size_t(y) * w;
+        const std::uint8_t* was = g.shown.data() + std::size_t(y) * w;
+        if (!any_recoloured && std::memcmp(now, was, w) == 0)
+            continue;
+        int first = -1, last = -1;
+        for (int x = 0; x < g.width; ++x) {
+            const bool differs = now[x] == was[x] ? recoloured[now[x]]
+                                                  : s.palette[now[x]] != g.shown_palette[was[x]];
+            if (differs) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first < 0)
+            continue;
+        r.left = std::min(r.left, first);
+        r.right = std::max(r.right, last);
+        r.top = std::min(r.top, y);
+        r.bottom = y;
+    }
+    return r;
+}
+
+// Makes rectangle r of the screen the frame held back, output frame k its first: its codes into the
+// global table where that holds every colour the rectangle uses at its index, otherwise into a local
+// table of just those colours.
+void hold_rectangle(video_gif& g, const video_screen& s, const rectangle& r, std::int64_t k)
+{
+    const std::size_t w = std::size_t(g.width);
+    video_gif_frame_record& f = g.frame;
+    f.left = r.left;
+    f.top = r.top;
+    f.width = r.right - r.left + 1;
+    f.height = r.bottom - r.top + 1;
+    f.first = k;
+    f.codes.resize(std::size_t(f.width) * std::size_t(f.height));
+    std::array<bool, 256> used{};
+    for (int y = 0; y < f.height; ++y) {
+        const std::uint8_t* row = s.indices.data() + std::size_t(r.top + y) * w + std::size_t(r.left);
+        for (int x = 0; x < f.width; ++x)
+            used[row[x]] = true;
+    }
+    bool global_holds = true;
+    for (std::size_t i = 0; i < 256; ++i)
+        if (used[i] && s.palette[i] != g.global[i])
+            global_holds = false;
+    std::array<std::uint8_t, 256> code{};
+    f.colours.clear();
+    for (std::size_t i = 0; i < 256; ++i) {
+        code[i] = std::uint8_t(i);
+        if (!global_holds && used[i]) {
+            code[i] = std::uint8_t(f.colours.size());
+            f.colours.push_back(s.palette[i]);
+        }
+    }
+    for (int y = 0; y < f.height; ++y) {
+        const std::uint8_t* row = s.indices.data() + std::size_t(r.top + y) * w + std::size_t(r.left);
+        std::uint8_t* out = f.codes.data() + std::size_t(y) * std::size_t(f.width);
+        for (int x = 0; x < f.width; ++x)
+            out[x] = code[row[x]];
+    }
+}
+
 }  // namespace
 
 bool video_gif_fps_holds(int fps) { return fps >= 1 && 100 % fps == 0 && 100 / fps >= shortest_delay; }
@@ -200,42 +281,8 @@ bool video_gif_start(video_gif& g, const std::string& path, int width, int heigh
 bool video_gif_frame(video_gif& g, const video_screen& s, std::string& error)
 {
     const std::int64_t k = g.frames++;
-    const std::size_t w = std::size_t(g.width);
-    // The rectangle whose colours differ from what the file shows; everything for the first frame.
-    int left = g.width, right = -1, top = g.height, bottom = -1;
-    if (!g.started) {
-        left = top = 0;
-        right = g.width - 1;
-        bottom = g.height - 1;
-    } else {
-        std::array<bool, 256> recoloured{};
-        bool any_recoloured = false;
-        for (std::size_t i = 0; i < 256; ++i)
-            any_recoloured |= recoloured[i] = s.palette[i] != g.shown_palette[i];
-        for (int y = 0; y < g.height; ++y) {
-            const std::uint8_t* now = s.indices.data() + std::size_t(y) * w;
-            const std::uint8_t* was = g.shown.data() + std::size_t(y) * w;
-            if (!any_recoloured && std::memcmp(now, was, w) == 0)
-                continue;
-            int first = -1, last = -1;
-            for (int x = 0; x < g.width; ++x) {
-                const bool differs = now[x] == was[x] ? recoloured[now[x]]
-                                                      : s.palette[now[x]] != g.shown_palette[was[x]];
-                if (differs) {
-                    if (first < 0)
-                        first = x;
-                    last = x;
-                }
-            }
-            if (first < 0)
-                continue;
-            left = std::min(left, first);
-            right = std::max(right, last);
-            top = std::min(top, y);
-            bottom = y;
-        }
-    }
-    if (right < 0)
+    const rectangle r = changed_rectangle(g, s);
+    if (r.right < 0)
         return true;   // nothing visible changed: the frame held back shows on
 
     if (!g.started) {
@@ -245,41 +292,7 @@ bool video_gif_frame(video_gif& g, const video_screen& s, std::string& error)
     } else if (!put_pending(g, k)) {
         return failed(g, error);
     }
-
-    video_gif_frame_record& f = g.frame;
-    f.left = left;
-    f.top = top;
-    f.width = right - left + 1;
-    f.height = bottom - top + 1;
-    f.first = k;
-    f.codes.resize(std::size_t(f.width) * std::size_t(f.height));
-    // The global table where it holds every colour the rectangle uses at its index; otherwise a local
-    // table of just those colours.
-    std::array<bool, 256> used{};
-    for (int y = 0; y < f.height; ++y) {
-        const std::uint8_t* row = s.indices.data() + std::size_t(top + y) * w + std::size_t(left);
-        for (int x = 0; x < f.width; ++x)
-            used[row[x]] = true;
-    }
-    bool global_holds = true;
-    for (std::size_t i = 0; i < 256; ++i)
-        if (used[i] && s.palette[i] != g.global[i])
-            global_holds = false;
-    std::array<std::uint8_t, 256> code{};
-    f.colours.clear();
-    for (std::size_t i = 0; i < 256; ++i) {
-        code[i] = std::uint8_t(i);
-        if (!global_holds && used[i]) {
-            code[i] = std::uint8_t(f.colours.size());
-            f.colours.push_back(s.palette[i]);
-        }
-    }
-    for (int y = 0; y < f.height; ++y) {
-        const std::uint8_t* row = s.indices.data() + std::size_t(top + y) * w + std::size_t(left);
-        std::uint8_t* out = f.codes.data() + std::size_t(y) * std::size_t(f.width);
-        for (int x = 0; x < f.width; ++x)
-            out[x] = code[row[x]];
-    }
+    hold_rectangle(g, s, r, k);
     g.pending = true;
     g.shown = s.indices;
     g.shown_palette = s.palette;

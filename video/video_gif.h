@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "video_convert.h"
-#include "video_encoder.h"
 #include "video_frames.h"
+#include "video_output.h"
 
 struct GifFileType;
 

@@ -18,6 +18,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "video_join.h"
+#include "video_output.h"
+
 namespace {
 
 // How long the watcher sleeps between looks; and how long a stopped part may take to clean up.
@@ -121,6 +124,99 @@ void stop_all(std::vector<worker>& running, video_part_progress* shared, std::si
             ::kill(-shared[i].ffmpeg_group, SIGKILL);
 }
 
+// Each part's file in the folder, and its length in frames.
+std::vector<video_part> part_files(const video_parts_plan& plan, const std::string& folder)
+{
+    std::vector<video_part> files(plan.cuts.size() - 1);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/p%03zu.", i);
+        files[i].path = folder + name + plan.extension;
+        files[i].frames = plan.cuts[i + 1] - plan.cuts[i];
+    }
+    return files;
+}
+
+// The parts being encoded: which have started, which have finished, which run now.
+struct watch {
+    const video_parts_plan& plan;
+    const std::vector<video_part>& files;
+    video_part_progress* shared;        // each part's report, in memory the processes share
+    const video_part_encoder& encode;
+    pid_t parent;
+    std::vector<worker> running = {};
+    std::size_t started = 0, finished = 0;
+};
+
+// Starts parts until plan.jobs run (or none is left, or stop is set); false with a message when a
+// process cannot be made.
+bool start_parts(watch& w, const volatile sig_atomic_t* stop, std::string& error)
+{
+    const std::size_t parts = w.files.size();
+    while (w.running.size() < std::size_t(w.plan.jobs) && w.started < parts && !stopped(stop)) {
+        std::fflush(stderr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // A part ends with the process that joins: asked to stop, it removes its own file.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != w.parent)
+                ::_exit(1);
+            const std::size_t i = w.started;
+            const int status = w.encode(w.plan.cuts[i], w.plan.cuts[i + 1], w.files[i].path, w.shared[i]);
+            std::fflush(stderr);
+            ::_exit(status);
+        }
+        if (pid < 0) {
+            error = std::string("cannot start an encoder's process: ") + std::strerror(errno);
+            return false;
+        }
+        w.running.push_back({pid, w.started});
+        ++w.started;
+    }
+    return true;
+}
+
+// Counts the parts whose processes have ended well; false with the reason at the first that failed.
+bool reap_parts(watch& w, std::string& error)
+{
+    for (std::size_t i = 0; i < w.running.size();) {
+        int status = 0;
+        if (::waitpid(w.running[i].pid, &status, WNOHANG) != w.running[i].pid) {
+            ++i;
+            continue;
+        }
+        const std::size_t part = w.running[i].part;
+        w.running.erase(w.running.begin() + std::ptrdiff_t(i));
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            error = w.shared[part].error[0] != '\0'
+                        ? std::string(w.shared[part].error)
+                        : "an encoder's process failed (status " + std::to_string(code) + ")";
+            return false;
+        }
+        ++w.finished;
+    }
+    return true;
+}
+
+std::int64_t frames_done(const video_part_progress* shared, std::size_t parts)
+{
+    std::int64_t done = 0;
+    for (std::size_t i = 0; i < parts; ++i)
+        done += shared[i].done;
+    return done;
+}
+
+// What the parts' processes told: their processor time, the most buffers one used, the conversions.
+void add_up(video_parts_result& result, const video_part_progress* shared, std::size_t parts)
+{
+    for (std::size_t i = 0; i < parts; ++i) {
+        result.own_seconds += shared[i].own_seconds;
+        result.buffers = std::max(result.buffers, shared[i].buffers);
+        result.conversions += shared[i].conversions;
+    }
+}
+
 }  // namespace
 
 int video_jobs_default(int scale)
@@ -222,81 +318,27 @@ bool video_parts_encode(const video_parts_plan& plan, const video_encoding& e, c
         error = std::string("out of memory for the parts' reports: ") + std::strerror(errno);
         return false;
     }
-    auto* shared = static_cast<video_part_progress*>(memory);
-    std::vector<video_part> files(parts);
-    for (std::size_t i = 0; i < parts; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/p%03zu.", i);
-        files[i].path = folder.path + name + plan.extension;
-        files[i].frames = plan.cuts[i + 1] - plan.cuts[i];
-    }
-
-    std::vector<worker> running;
-    std::size_t started = 0, finished = 0;
+    const std::vector<video_part> files = part_files(plan, folder.path);
+    watch w{plan, files, static_cast<video_part_progress*>(memory), encode, ::getpid()};
     bool ok = true;
-    const pid_t parent = ::getpid();
-    while (ok && finished < parts) {
-        while (running.size() < std::size_t(plan.jobs) && started < parts && !stopped(stop)) {
-            std::fflush(stderr);
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                // A part ends with the process that joins: asked to stop, it removes its own file.
-                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-                if (::getppid() != parent)
-                    ::_exit(1);
-                const int status = encode(plan.cuts[started], plan.cuts[started + 1], files[started].path,
-                                          shared[started]);
-                std::fflush(stderr);
-                ::_exit(status);
-            }
-            if (pid < 0) {
-                error = std::string("cannot start an encoder's process: ") + std::strerror(errno);
-                ok = false;
-                break;
-            }
-            running.push_back({pid, started});
-            ++started;
-        }
-        if (!ok)
+    while (ok && w.finished < parts) {
+        if (!start_parts(w, stop, error)) {
+            ok = false;
             break;
-        for (std::size_t i = 0; i < running.size();) {
-            int status = 0;
-            if (::waitpid(running[i].pid, &status, WNOHANG) != running[i].pid) {
-                ++i;
-                continue;
-            }
-            const std::size_t part = running[i].part;
-            running.erase(running.begin() + std::ptrdiff_t(i));
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-                error = shared[part].error[0] != '\0' ? std::string(shared[part].error)
-                                                      : "an encoder's process failed (status " +
-                                                            std::to_string(WIFEXITED(status) ? WEXITSTATUS(status)
-                                                                                             : 128 + WTERMSIG(status)) +
-                                                            ")";
-                ok = false;
-                break;
-            }
-            ++finished;
         }
+        ok = reap_parts(w, error);
         if (stopped(stop)) {
             error = "interrupted";
             ok = false;
         }
         if (!ok)
             break;
-        std::int64_t done = 0;
-        for (std::size_t i = 0; i < parts; ++i)
-            done += shared[i].done;
-        tell(done, int(running.size()));
-        if (finished < parts)
+        tell(frames_done(w.shared, parts), int(w.running.size()));
+        if (w.finished < parts)
             sleep_ms(watch_ms);
     }
-    stop_all(running, shared, parts);
-    for (std::size_t i = 0; i < parts; ++i) {
-        result.own_seconds += shared[i].own_seconds;
-        result.buffers = std::max(result.buffers, shared[i].buffers);
-        result.conversions += shared[i].conversions;
-    }
+    stop_all(w.running, w.shared, parts);
+    add_up(result, w.shared, parts);
     ::munmap(memory, shared_bytes);
     if (!ok)
         return false;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "video_encoder.h"
+#include "video_encoding.h"
 #include "video_frames.h"
 #include "video_sources.h"
 

@@ -81,6 +81,50 @@ bool lay(const std::vector<std::uint8_t>& recording, laying& l, std::string& err
     return true;
 }
 
+// The machine's own settings, whatever this program was given: default profile, virtual clock, no
+// monitor window, the recording into descriptor 3.
+std::vector<std::string> machine_environment()
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "TRIBUTE_PC_", 11) != 0)
+            env.push_back(*e);
+    env.insert(env.end(), {"TRIBUTE_PC_CLOCK=virtual", "TRIBUTE_PC_MONITOR=none", "TRIBUTE_PC_RECORD=/dev/fd/3"});
+    return env;
+}
+
+// Reads the recording from fd until tribute-pc (pid) closes it; when stop is set meanwhile or the
+// recording grows past recording_most, kills it there. False when it grew too large.
+bool read_recording(int fd, pid_t pid, std::vector<std::uint8_t>& recording, const volatile sig_atomic_t* stop)
+{
+    recording.clear();
+    std::uint8_t piece[1 << 16];
+    for (;;) {
+        // The machine writes all the while, so a read returns often enough to see a stop at once.
+        if (stop != nullptr && *stop != 0) {
+            ::kill(pid, SIGKILL);
+            return true;
+        }
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return true;
+        if (recording.size() + std::size_t(n) > recording_most) {
+            ::kill(pid, SIGKILL);
+            return false;
+        }
+        recording.insert(recording.end(), piece, piece + n);
+    }
+}
+
+// How a process that did not exit 0 ended: "exit status N" or "signal N".
+std::string ending_text(int status)
+{
+    return WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                             : "signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
 }  // namespace
 
 bool video_pc_record(const std::string& pc_path, std::vector<std::uint8_t>& recording, std::string& error,
@@ -91,13 +135,7 @@ bool video_pc_record(const std::string& pc_path, std::vector<std::uint8_t>& reco
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
     }
-    // The machine's own settings, whatever this program was given: default profile, virtual clock,
-    // no monitor window, the recording into the pipe.
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "TRIBUTE_PC_", 11) != 0)
-            env.push_back(*e);
-    env.insert(env.end(), {"TRIBUTE_PC_CLOCK=virtual", "TRIBUTE_PC_MONITOR=none", "TRIBUTE_PC_RECORD=/dev/fd/3"});
+    std::vector<std::string> env = machine_environment();
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -118,33 +156,12 @@ bool video_pc_record(const std::string& pc_path, std::vector<std::uint8_t>& reco
         error = "cannot start " + pc_path + ": " + std::strerror(started);
         return false;
     }
-    recording.clear();
-    bool too_large = false;
-    std::uint8_t piece[1 << 16];
-    const auto stopped = [stop] { return stop != nullptr && *stop != 0; };
-    for (;;) {
-        // The machine writes all the while, so a read returns often enough to see a stop at once.
-        if (stopped()) {
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        const ssize_t n = ::read(fds[0], piece, sizeof piece);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        if (recording.size() + std::size_t(n) > recording_most) {
-            ::kill(pid, SIGKILL);
-            too_large = true;
-            break;
-        }
-        recording.insert(recording.end(), piece, piece + n);
-    }
+    const bool too_large = !read_recording(fds[0], pid, recording, stop);
     ::close(fds[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (stopped()) {
+    if (stop != nullptr && *stop != 0) {
         error = "interrupted";
         return false;
     }
@@ -156,10 +173,7 @@ bool video_pc_record(const std::string& pc_path, std::vector<std::uint8_t>& reco
         return false;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = pc_path + " did not finish the demo (" +
-                (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                   : "signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0)) +
-                ")";
+        error = pc_path + " did not finish the demo (" + ending_text(status) + ")";
         return false;
     }
     return true;
