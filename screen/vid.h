@@ -26,6 +26,6 @@ vid_font vid_blank_font(std::uint8_t width, std::uint8_t height);
 
 // Fills the fields of vid_settings that follow from its width, height and bytes_per_pixel: bytes_per_line
 // (rows without padding), frame_size and aspect (width / height x 0.75, in float arithmetic). The SDL,
-// canvas, recording and null back-ends call it once the mode is known; the VESA back-end keeps its own
+// canvas, memory and null back-ends call it once the mode is known; the VESA back-end keeps its own
 // rule, whose aspect is worked out in the 80387's long double.
 void vid_derive_mode_fields();
