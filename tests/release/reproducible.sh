@@ -1,9 +1,9 @@
 #!/bin/bash
 # reproducible.sh SOURCE WORK -- two fresh clones of SOURCE's commit, in folders of different names and
-# depths, each made into a release by ./dev.sh release at a different moment, with a different umask and
-# time zone: the zip, the source tarball, the package and SHA256SUMS must be the same bytes, and are
-# readable by all. Where they are not, the members
-# that differ are named.
+# depths (one in WORK, one under /tmp, so that here one path sorts after /usr and one before, as the
+# linker's orders of input files see them), each made into a release by ./dev.sh release at a different
+# moment, with a different umask and time zone: the zip, the source tarball, the package and SHA256SUMS
+# must be the same bytes, and are readable by all. Where they are not, the members that differ are named.
 set -eu
 source=$(cd "$1" && pwd)
 mkdir -p "$2"
@@ -14,6 +14,9 @@ if [ ! -e "$source/.git" ] || ! command -v git > /dev/null; then
     exit 77
 fi
 rm -rf "$work/a" "$work/b"
+other=$(mktemp -d /tmp/tribute-reproducible.XXXXXX)
+trap 'rm -rf "$other"' EXIT
+trap 'exit 1' INT TERM HUP
 commit=$(git -C "$source" rev-parse HEAD)
 
 release() { # FOLDER UMASK TZ
@@ -26,10 +29,10 @@ release() { # FOLDER UMASK TZ
     echo "$(basename "$(dirname "$1")")/$(basename "$1"): ./dev.sh release took $(($(date +%s) - started)) s"
 }
 release "$work/a" 022 UTC
-mkdir -p "$work/b/deeper"
-release "$work/b/deeper/clone" 077 Pacific/Auckland
+mkdir -p "$other/b/deeper"
+release "$other/b/deeper/clone" 077 Pacific/Auckland
 
-a=$work/a/dist b=$work/b/deeper/clone/dist
+a=$work/a/dist b=$other/b/deeper/clone/dist
 failures=0
 for f in $(cd "$a" && ls); do
     if cmp -s "$a/$f" "$b/$f"; then
@@ -38,7 +41,12 @@ for f in $(cd "$a" && ls); do
         echo "FAIL $f differs"
         failures=$((failures + 1))
         case $f in
-        *.zip) diff <(unzip -Zv "$a/$f") <(unzip -Zv "$b/$f") | head -20 || : ;;
+        *.zip)
+            for x in a b; do
+                rm -rf "$other/$x-zip" && mkdir -p "$other/$x-zip" && unzip -q "$(eval echo \$$x)/$f" -d "$other/$x-zip"
+            done
+            diff -rq "$other/a-zip" "$other/b-zip" | sed "s#$other/##g; s/^/     /" || :
+            ;;
         *.deb)
             for x in a b; do mkdir -p "$work/$x-deb" && dpkg-deb -R "$(eval echo \$$x)/$f" "$work/$x-deb/root"; done
             diff -r "$work/a-deb/root" "$work/b-deb/root" | head -20 || :
