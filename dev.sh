@@ -24,7 +24,8 @@ usage: ./dev.sh COMMAND, from any folder
                              CTest, fuzzes for 2 x 30 s (build/fuzz), then runs it under the sanitizers
                              (build/sanitize); every stage runs even when one before failed, a line
                              for each ends the output, and the status is 1 when any failed. With -R,
-                             only the tests whose names match REGEX, in both passes, and no fuzzing
+                             only the tests whose names match REGEX, in both passes, and no fuzzing;
+                             a REGEX that matches no test in either pass fails
   release                    installs what it needs, builds the release (build/dist) and writes into dist/
                              the zip, the source tarball, the Debian package and SHA256SUMS
                              (release/make_dist.sh); with TRIBUTE_SIGN_KEY and TRIBUTE_SIGN_CERT naming
@@ -209,6 +210,7 @@ test)
     summary=$(mktemp)
     trap 'rm -f "$summary"' EXIT
     failed_stages=0
+    suites_run=0
     # stage NAME RESULT -- notes a stage's line for the summary.
     stage() {
         printf '  %-32s %s\n' "$1:" "$2" >> "$summary"
@@ -226,6 +228,7 @@ test)
             result="skipped: no test matches -R $regex here"
             return 0
         fi
+        suites_run=$((suites_run + 1))
         rm -f "$suite_build/Testing/Temporary/LastTestsFailed.log"
         if ctest --output-on-failure -j "$jobs" "$@"; then
             result="passed ($count tests)"
@@ -277,6 +280,11 @@ test)
     cat "$summary"
     if [ "$failed_stages" -gt 0 ]; then
         echo "dev.sh test: FAILED ($failed_stages of 3 stages failed)"
+        exit 1
+    fi
+    # A name mistyped in -R runs nothing, which is no pass.
+    if [ -n "$regex" ] && [ "$suites_run" -eq 0 ]; then
+        echo "dev.sh test: FAILED (no test matches -R $regex)"
         exit 1
     fi
     echo "dev.sh test: passed"

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -106,7 +107,8 @@ void take_until(video_export& x, std::int64_t ticks)
             video_progress_update(x.progress, x.frames.done, x.scene);
             continue;
         }
-        x.shared->done = x.frames.done - x.first < x.last - x.first ? x.frames.done - x.first : x.last - x.first;
+        // The part's frames sent so far, for the parent's progress: none while the run is still before them.
+        x.shared->done = std::clamp<std::int64_t>(x.frames.done - x.first, 0, x.last - x.first);
         if (x.frames.done == x.last && x.part_done)
             x.part_done(x);
     }

@@ -138,10 +138,24 @@ TEST(VideoWindow, EachFrameShowsTheLastPresentAtOrBeforeItsInstantWithinTheWindo
             x.last = c.last;
             x.shared = &shared;
             x.part_done = [&told_done](video_export& e) { told_done.push_back(e.frames.done); };
+            // What the part tells the parent's progress after each present: from 0 (nothing sent yet,
+            // however far before the window the run still is), never falling.
+            std::vector<std::int64_t> progress;
+            x.demo.run = [&shared, &progress, run = x.demo.run](const video_sink& sink) {
+                video_sink watched = sink;
+                watched.frame = [&](std::int64_t ticks, const std::uint8_t* frame, std::size_t row_bytes) {
+                    sink.frame(ticks, frame, row_bytes);
+                    progress.push_back(std::int64_t(shared.done));
+                };
+                return run(watched);
+            };
             ASSERT_EQ(video_export_window(x, x.opt.out, error), 0) << error;
             EXPECT_EQ(told_done, std::vector<std::int64_t>{c.last});
             const std::int64_t done = shared.done;
             EXPECT_EQ(done, c.last - c.first);
+            EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+            if (!progress.empty())
+                EXPECT_GE(*std::min_element(progress.begin(), progress.end()), 0);
         }
         EXPECT_EQ(first_bytes(x.opt.out), c.shown);
     }
