@@ -19,7 +19,7 @@ export DISPLAY=:$(head -n 1 "$work/display")
 demo=$!
 window=
 for i in $(seq 200); do
-  window=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$name\"" 'index($0, name) {print $1; exit}')
+  window=$(timeout 10 xwininfo -root -tree 2>/dev/null | awk -v name="\"$name\"" 'index($0, name) {print $1; exit}')
   [ -n "$window" ] && break
   sleep 0.05
 done
@@ -33,7 +33,15 @@ expected_box="155x226+154+146"
 result="no screenshot"
 until=$(( $(date +%s) + 20 ))
 while [ "$(date +%s)" -lt "$until" ]; do
-  import -window "$window" "$work/shot.png" 2>/dev/null || { sleep 0.25; continue; }
+  # import given a window that has gone (the demo ended, or made its window anew) waits for a click on
+  # the screen: bounded, and the window looked up again, or the demo's end said.
+  if [ -z "$window" ] || ! timeout 10 import -window "$window" "$work/shot.png" 2>/dev/null; then
+    kill -0 $demo 2>/dev/null || { wait $demo; echo "the demo ended (status $?) before card 2 was seen: $result"; cat "$work/out.txt"; exit 1; }
+    window=$(timeout 10 xwininfo -root -tree 2>/dev/null | awk -v name="\"$name\"" 'index($0, name) {print $1; exit}')
+    result="the window was gone at a screenshot"
+    sleep 0.25
+    continue
+  fi
   size=$(convert "$work/shot.png" -format '%wx%h' info:)
   colours=$(convert "$work/shot.png" -unique-colors txt:- | grep -c '^[0-9]')
   white=$(convert "$work/shot.png" -format '%[fx:maxima.r*255]' info:)

@@ -13,7 +13,7 @@ up at tick T" before each long wait and its closing lines. The run passes when Q
 reports status N (QEMU ends with 2 x N + 1), a line of COM1 matches PATTERN (a regular expression)
 and one is the host's "tribute has ended with status N.". With --holds, a screendump is taken
 through QMP as each long wait begins (the screen holds still then), and each must equal, pixel for
-pixel, what BOOT_FRAMES prints for the same wait of the recording with the seed T. With --restart,
+pixel, what BOOT_FRAMES prints for the same wait of the memory back-end's run with the seed T. With --restart,
 the machine has no exit device, as a real PC: a key sent through QMP after the closing lines must
 restart it (QEMU, told -no-reboot, then ends with 0). Each --read-error makes the first read of that
 sector fail (QEMU's blkdebug driver under the raw format), each --bad-sector every read of it. With --refused the loader sector refuses the
@@ -29,8 +29,8 @@ each --trace-line is a regular expression one of the trace's lines must match.
 UEFI: --firmware and --firmware-vars boot through that firmware (its code read-only, a copy of its
 variables), with --usb the disk as a USB stick (xHCI) rather than an IDE disk; terminal control
 sequences of the firmware's console are taken out of COM1's lines. --widen dac compares the
-screendumps with the recording widened as BOOTX64.EFI widens the DAC's values; a screendump larger
-than the recording's frame must hold it in its centre on black (--screen W H: the screendumps must be
+screendumps with the memory back-end's frames widened as BOOTX64.EFI widens the DAC's values; a screendump larger
+than the memory back-end's frame must hold it in its centre on black (--screen W H: the screendumps must be
 W x H). --timeline checks the run against the reference timeline (BOOT_FRAMES --times): the time from
 each long wait to the next, and from the last to the first line after it (the closing message), short
 by 5 % at most and long by 165 % at most against the timeline's (a busy machine runs QEMU late). --key KEY presses that key (a QMP qcode) as long wait N begins (--key-at, 0 by
@@ -415,7 +415,7 @@ def main():
         if args.key:
             expected = expected[:len(dumps)]   # stopped by the key: the waits up to it
         if len(dumps) != len(expected):
-            failures.append(f"{len(dumps)} long waits announced, the recording has {len(expected)}")
+            failures.append(f"{len(dumps)} long waits announced, the memory back-end has {len(expected)}")
         for n, (dump, name) in enumerate(zip(dumps, expected)):
             shot, frame = read_ppm(dump), read_ppm(os.path.join(frames, name))
             if args.screen and tuple(shot[:2]) != tuple(args.screen):

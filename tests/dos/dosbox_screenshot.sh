@@ -28,7 +28,7 @@ for i in $(seq 30); do
         rm -f "$shot"
         case $best in none) best=$differ ;; *) [ "${differ%%.*}" -lt "${best%%.*}" ] 2>/dev/null && best=$differ ;; esac
         if [ "$differ" = 0 ]; then
-            echo "a screenshot equals the second title card of the recording"
+            echo "a screenshot equals the second title card of the memory back-end's run"
             exit 0
         fi
     done

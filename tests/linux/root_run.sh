@@ -162,7 +162,8 @@ check $? "a window named \"tribute\" opens on the root's system X libraries"
 # Screenshots five times a second while the demo runs: each still moment lasts a second or more.
 shots=0
 while [ -n "$window" ] && kill -0 "$demo" 2> /dev/null; do
-    if DISPLAY=$display import -window "$window" -depth 8 "rgb:$work/shot.rgb" 2> /dev/null; then
+    # Bounded: import given a window that has just gone (the demo's end) waits for a click instead.
+    if DISPLAY=$display timeout 10 import -window "$window" -depth 8 "rgb:$work/shot.rgb" 2> /dev/null; then
         shots=$((shots + 1))
         sum=$(md5sum < "$work/shot.rgb" | cut -d ' ' -f 1)
         for k in $holds; do

@@ -141,7 +141,8 @@ one_suite() {
         sleep 5.4
         result="no screenshot"
         for i in 1 2 3 4 5 6; do
-            if DISPLAY=:$display import -window "$window" "$dir/shot.png" 2> /dev/null; then
+            # Bounded: import given a window that has gone waits for a click instead.
+            if DISPLAY=:$display timeout 10 import -window "$window" "$dir/shot.png" 2> /dev/null; then
                 result="$(compare -metric AE "$frames/hold-1.png" "$dir/shot.png" null: 2>&1 || :) pixels differ"
                 [ "$result" = "0 pixels differ" ] && break
             fi

@@ -40,7 +40,7 @@ check = headless.check
 
 
 def reference(demo_frames, work):
-    """The recording's holds [(png, ms)], its scene starts {name: first present} and its present count."""
+    """The memory back-end's holds [(png, ms)], its scene starts {name: first present} and its present count."""
     holds = []
     out = subprocess.run([demo_frames, '--holds', work], check=True, capture_output=True, text=True).stdout
     for line in out.splitlines():
@@ -231,7 +231,7 @@ def main():
         rect = browser.evaluate(FRAME_JS)
         replay = browser.capture(rect[0], rect[1], 704, 481) if again else None
         # The restart key in the middle of the first card's fade-out, on a phone at 3 device pixels per
-        # CSS pixel in whole pixels: a fresh run whose first card holds as the recording's, each pixel one
+        # CSS pixel in whole pixels: a fresh run whose first card holds as the memory back-end's, each pixel one
         # device pixel (two in Firefox, whose narrowest window is wider; and the run given up on draws
         # nothing more).
         browser.wait_for('tribute.timing.waits.length >= 4 * 70', 20)
@@ -258,14 +258,14 @@ def main():
           'the focus on Pause and no notice over the picture: %s' % again)
     if replay is not None:
         bad = compare(replay, holds[0][0], 1)
-        check(not bad, 'the second run holds its first card as the recording does, filling the stage at scale 1%s'
+        check(not bad, 'the second run holds its first card as the run on the memory back-end does, filling the stage at scale 1%s'
               % (': %s' % bad if bad else ''))
     check(restarted == ['', True, 1, 'pause', True], 'R in the first card restarts the demo from the start, the '
           'focus on Pause: %s' % restarted)
     if rerun is not None:
         shot, scale = rerun
         bad = compare(shot, holds[0][0], scale) if scale in (1, 2, 3) else ['scale %s' % scale]
-        check(not bad, 'the restarted run holds its first card as the recording does, in whole pixels at %s device '
+        check(not bad, 'the restarted run holds its first card as the run on the memory back-end does, in whole pixels at %s device '
               'pixels per pixel on a phone%s' % (scale, ': %s' % bad if bad else ''))
     prefix = 'tribute, a graphics demo: '
     # Loading, and the start-up (which presents nothing), may come and go between two looks.
@@ -282,7 +282,7 @@ def main():
 
     waits = [log['waits'][i:i + 4] for i in range(0, len(log['waits']), 4)]
     page_holds = [w[2] for w in waits if w[2] >= 1000]
-    check(page_holds == [ms for _, ms in holds], 'the page holds as the recording does: %s' % page_holds)
+    check(page_holds == [ms for _, ms in holds], 'the page holds as the run on the memory back-end does: %s' % page_holds)
     for k, (png, ms) in enumerate(holds):
         if k not in HOLD_FRAMING:
             continue
@@ -291,7 +291,7 @@ def main():
             continue
         shot, (whole, scale) = shots[k]
         bad = compare(shot, png, scale)
-        check(not bad, 'hold %d (%d ms) equals the recording pixel for pixel, %s at scale %d%s'
+        check(not bad, 'hold %d (%d ms) equals the frame on the memory back-end pixel for pixel, %s at scale %d%s'
               % (k, ms, 'in whole pixels' if whole else 'filling the stage', scale, ': %s' % bad if bad else ''))
     if scaled is None:
         check(False, 'hold %d was shot at twice the size' % SCALED_HOLD)

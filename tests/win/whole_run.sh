@@ -42,7 +42,7 @@ flips() { n=$(grep -c '^F' "$work/run/timing.txt" 2>/dev/null); echo "${n:-0}"; 
 notes() { n=$(wc -l < "$work/run/timing.txt" 2>/dev/null); echo "${n:-0}"; }
 tps=$(sed -n "s/^ticks_per_second //p" "$work/reference.txt")
 # For each hold but the flight's: once the present before it is on the notes (looked for every 20 ms),
-# screenshots while the notes stand still, until one equals the recording's frame or the next present
+# screenshots while the notes stand still, until one equals the memory back-end's frame or the next present
 # comes. The hold is a wait of a second or more after the palette steps that follow that present, and
 # no flip or palette call is noted through it; a screenshot counts when the notes had stood still for
 # 150 ms before it and did not move while it was taken. So however late a busy machine runs the steps
@@ -64,19 +64,19 @@ grep '^hold' "$work/reference.txt" | while read -r _ k ticks ms present present_
             last=$n
             still_since=$(now_ms)
         elif [ $(( $(now_ms) - still_since )) -ge 150 ] &&
-             import -window "$window" "$work/shot-$k.png" 2>/dev/null && [ "$(notes)" = "$n" ]; then
+             timeout 10 import -window "$window" "$work/shot-$k.png" 2>/dev/null && [ "$(notes)" = "$n" ]; then
             result=$(compare -metric AE "$png" "$work/shot-$k.png" null: 2>&1)
             [ "$result" = 0 ] && break
         fi
         sleep 0.02
     done
     if [ "$result" = 0 ]; then
-        echo "hold $k (${ms} ms, $(( ticks * 1000 / tps )) ms into the run): the window equals the recording's frame"
+        echo "hold $k (${ms} ms, $(( ticks * 1000 / tps )) ms into the run): the window equals the memory back-end's frame"
     else
         # Kept beside the test for a look: the screenshot and the frame it should equal.
         cp "$work/shot-$k.png" "$PWD/whole_run-shot-$k.png" 2>/dev/null
         cp "$png" "$PWD/whole_run-expected-$k.png"
-        echo "hold $k (${ms} ms, $(( ticks * 1000 / tps )) ms into the run): differs from the recording's frame: $result pixels" \
+        echo "hold $k (${ms} ms, $(( ticks * 1000 / tps )) ms into the run): differs from the memory back-end's frame: $result pixels" \
              "(whole_run-shot-$k.png, whole_run-expected-$k.png here)"
         touch "$work/failed"
     fi
