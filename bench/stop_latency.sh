@@ -92,7 +92,7 @@ done
 
 # tribute-sdl whose X server (Xvfb) is stopped before it connects: the watchdog ends it after 400 ms.
 if command -v Xvfb >/dev/null; then
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
     xvfb=$!
     for i in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
     for signal in INT TERM; do

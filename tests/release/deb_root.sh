@@ -121,7 +121,7 @@ one_suite() {
 
     # In a window: an Xvfb of its own, its socket shown to the root.
     display=$(( 100 + $$ % 800 ))
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp > "$dir/xvfb.log" 2>&1 &
+    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset > "$dir/xvfb.log" 2>&1 &
     xvfb=$!
     for i in $(seq 50); do DISPLAY=:$display xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
     mkdir -p "$root/tmp/.X11-unix"

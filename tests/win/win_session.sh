@@ -25,7 +25,7 @@ win_start_display() {
     for attempt in $(seq 20); do
         n=$(( n + 1 ))
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
         xvfb=$!
         for i in $(seq 50); do
             DISPLAY=:$n xdpyinfo >/dev/null 2>&1 && break
