@@ -54,13 +54,6 @@ bool hand_over(int fd, const std::uint8_t* bytes, std::size_t n, bool by_referen
     return true;
 }
 
-void close_fd(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
 }  // namespace
 
 void video_page_free::operator()(std::uint8_t* p) const { std::free(p); }
@@ -171,7 +164,7 @@ bool video_encoder_write(video_encoder& v, std::string& error)
     }
     if (!ok && v.ffmpeg.pid >= 0) {
         // ffmpeg has gone: what it said is the reason.
-        close_fd(v.out_fd);
+        video_close_fd(v.out_fd);
         const int status = video_ffmpeg_wait(v.ffmpeg, v.stop);
         error = status < 0 ? "interrupted" : video_ffmpeg_failure("ffmpeg stopped reading frames", status, v.ffmpeg.log);
         return false;
@@ -210,7 +203,7 @@ bool video_encoder_finish(video_encoder& v, std::string& error)
 
 void video_encoder_abandon(video_encoder& v)
 {
-    close_fd(v.out_fd);
+    video_close_fd(v.out_fd);
     video_ffmpeg_kill(v.ffmpeg);
     video_output_abandon(v.output);
 }

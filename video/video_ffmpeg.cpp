@@ -1,6 +1,7 @@
 // video_ffmpeg.cpp -- ffmpeg looked up on PATH, started between fork and exec bound to this process,
 // waited for with an eye on the stop flag, killed with its process group.
 #include "video_ffmpeg.h"
+#include "video_output.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,13 +24,6 @@ namespace {
 constexpr int poll_ms = 20;
 
 bool stopped(const volatile sig_atomic_t* stop) { return stop != nullptr && *stop != 0; }
-
-void close_fd(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
 
 void sleep_ms(int ms)
 {
@@ -60,7 +54,7 @@ void read_log(video_ffmpeg& f)
         f.log.append(piece, std::size_t(n));
         at += n;
     }
-    close_fd(f.log_fd);
+    video_close_fd(f.log_fd);
 }
 
 // The descriptors the child is started with: its standard input, output and error, and the pipe that
@@ -156,8 +150,8 @@ bool video_ffmpeg_spawn(video_ffmpeg& f, const std::vector<std::string>& args, i
         error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
         if (null_fd >= 0)
             ::close(null_fd);
-        close_fd(f.log_fd);
-        close_fd(report[0]);
+        video_close_fd(f.log_fd);
+        video_close_fd(report[0]);
         return false;
     }
     const child_fds fds{in_fd >= 0 ? in_fd : null_fd, null_fd, f.log_fd, report[1]};
@@ -170,7 +164,7 @@ bool video_ffmpeg_spawn(video_ffmpeg& f, const std::vector<std::string>& args, i
     ::close(report[1]);
     if (pid < 0) {
         ::close(report[0]);
-        close_fd(f.log_fd);
+        video_close_fd(f.log_fd);
         error = std::string("cannot start ffmpeg: ") + std::strerror(fork_errno);
         return false;
     }
@@ -179,7 +173,7 @@ bool video_ffmpeg_spawn(video_ffmpeg& f, const std::vector<std::string>& args, i
     int why = 0;
     if (exec_failed(report[0], why)) {
         video_ffmpeg_kill(f);
-        close_fd(f.log_fd);
+        video_close_fd(f.log_fd);
         error = "cannot start " + program + ": " + std::strerror(why);
         return false;
     }

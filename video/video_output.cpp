@@ -16,13 +16,6 @@
 
 namespace {
 
-void close_fd(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
 std::string folder_of(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -167,7 +160,7 @@ bool video_output_commit(video_output& o, std::string& error)
         return false;
     }
     o.temp_path.clear();
-    close_fd(o.lock_fd);
+    video_close_fd(o.lock_fd);
     return true;
 }
 
@@ -176,7 +169,14 @@ void video_output_abandon(video_output& o)
     if (!o.temp_path.empty())
         ::unlink(o.temp_path.c_str());
     o.temp_path.clear();
-    close_fd(o.lock_fd);
+    video_close_fd(o.lock_fd);
+}
+
+void video_close_fd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
 }
 
 const char* video_output_pending(const video_output& o) { return o.temp_path.empty() ? nullptr : o.temp_path.c_str(); }

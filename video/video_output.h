@@ -30,3 +30,5 @@ bool video_output_commit(video_output& o, std::string& error);
 void video_output_abandon(video_output& o);
 // The removal for a handler that must not allocate: the temporary name, or null.
 const char* video_output_pending(const video_output& o);
+// Closes fd if it is open and marks it closed (-1).
+void video_close_fd(int& fd);

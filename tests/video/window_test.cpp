@@ -154,8 +154,9 @@ TEST(VideoWindow, EachFrameShowsTheLastPresentAtOrBeforeItsInstantWithinTheWindo
             const std::int64_t done = shared.done;
             EXPECT_EQ(done, c.last - c.first);
             EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-            if (!progress.empty())
+            if (!progress.empty()) {
                 EXPECT_GE(*std::min_element(progress.begin(), progress.end()), 0);
+            }
         }
         EXPECT_EQ(first_bytes(x.opt.out), c.shown);
     }
